@@ -1,0 +1,339 @@
+// The platform layer for Windows (Win32 console programs). The only file of
+// adpack that includes a Windows header. Every file is reached through its
+// HANDLE and Win32 calls, never through the C runtime's descriptors or
+// streams, so no byte is translated on its way: the program's own streams
+// (src/driver/stream.cc) do all buffering and all CR LF translation.
+#ifndef WIN32_LEAN_AND_MEAN
+#define WIN32_LEAN_AND_MEAN
+#endif
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "platform/platform.h"
+
+// mingw-w64's start-up code expands wildcards in the C runtime's argv when
+// this is nonzero. adpack splits GetCommandLineA() itself and never looks at
+// that argv, but nothing should search the disk for "*" before it starts.
+extern "C" {
+int _dowildcard = 0;
+}
+
+namespace {
+
+// ENABLE_VIRTUAL_TERMINAL_INPUT, which older headers lack.
+constexpr DWORD VIRTUAL_TERMINAL_INPUT = 0x0200;
+
+HANDLE handle_of(PlatformFile file) { return reinterpret_cast<HANDLE>(file); }
+
+PlatformFile file_of(HANDLE handle) {
+  return reinterpret_cast<PlatformFile>(handle);
+}
+
+// ReadFile and WriteFile count in DWORDs; larger requests are done in parts
+// by the callers' loops (a short count is never an error).
+constexpr std::size_t MAX_TRANSFER = 0x40000000;
+
+DWORD transfer_size(std::size_t size) {
+  return static_cast<DWORD>(size < MAX_TRANSFER ? size : MAX_TRANSFER);
+}
+
+bool file_attributes(const char *name, WIN32_FILE_ATTRIBUTE_DATA *data) {
+  return GetFileAttributesExA(name, GetFileExInfoStandard, data) != 0;
+}
+
+bool is_directory(DWORD attributes) {
+  return (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0;
+}
+
+// The identity of what name names: its volume and its index on the volume.
+bool file_identity(const char *name, BY_HANDLE_FILE_INFORMATION *info) {
+  // No access is asked for beyond the attributes, and every kind of sharing
+  // is granted, so a file that someone holds open can still be compared;
+  // backup semantics let a directory be opened too.
+  HANDLE handle =
+      CreateFileA(name, FILE_READ_ATTRIBUTES,
+                  FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                  nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) return false;
+  bool ok = GetFileInformationByHandle(handle, info) != 0;
+  CloseHandle(handle);
+  return ok;
+}
+
+// ---- The console key read ------------------------------------------------
+
+// Keys that report no character of their own and only change what another
+// key yields: pressed alone, they are no answer.
+bool is_modifier(WORD key) {
+  switch (key) {
+    case VK_SHIFT:
+    case VK_LSHIFT:
+    case VK_RSHIFT:
+    case VK_CONTROL:
+    case VK_LCONTROL:
+    case VK_RCONTROL:
+    case VK_MENU:
+    case VK_LMENU:
+    case VK_RMENU:
+    case VK_CAPITAL:
+    case VK_NUMLOCK:
+    case VK_SCROLL:
+    case VK_LWIN:
+    case VK_RWIN:
+    case VK_APPS:
+    case VK_KANA:  // also VK_HANGUL
+    case VK_KANJI:
+    case VK_CONVERT:
+    case VK_NONCONVERT:
+    case VK_PROCESSKEY:
+      return true;
+    default:
+      return false;
+  }
+}
+
+// The keys that the console reports with a key code but no character: the
+// navigation, editing and function keys, whose answer is 0.
+bool is_extended(const KEY_EVENT_RECORD &key) {
+  WORD code = key.wVirtualKeyCode;
+  if (code >= VK_PRIOR && code <= VK_DOWN) return true;  // PgUp..Down arrow
+  if (code >= VK_F1 && code <= VK_F24) return true;
+  switch (code) {
+    case VK_INSERT:
+    case VK_DELETE:
+    case VK_CLEAR:  // keypad 5 without Num Lock
+    case VK_SELECT:
+    case VK_PRINT:
+    case VK_EXECUTE:
+    case VK_SNAPSHOT:
+    case VK_HELP:
+    case VK_PAUSE:
+      return true;
+    default:
+      break;
+  }
+  // Any other key that the console marks as one of the extended keys of the
+  // enhanced keyboard.
+  return (key.dwControlKeyState & ENHANCED_KEY) != 0;
+}
+
+// One key press from the console input: its character, 0 for an extended
+// key, -1 when the read fails. A second byte of a double-byte character, when
+// the console hands it over as a key event of its own, is stored in *trail
+// (else -1), so that it is not left behind for the next reader.
+int next_key(HANDLE input, int *trail) {
+  *trail = -1;
+  for (;;) {
+    INPUT_RECORD record;
+    DWORD count = 0;
+    if (!ReadConsoleInputA(input, &record, 1, &count)) return -1;
+    if (count == 0) continue;
+    if (record.EventType != KEY_EVENT) continue;
+    const KEY_EVENT_RECORD &key = record.Event.KeyEvent;
+    if (!key.bKeyDown) continue;
+    unsigned char byte = static_cast<unsigned char>(key.uChar.AsciiChar);
+    if (byte != 0) {
+      if (IsDBCSLeadByteEx(GetConsoleCP(), byte)) {
+        // The trail byte, if the console has it queued already.
+        DWORD pending = 0;
+        INPUT_RECORD next;
+        if (GetNumberOfConsoleInputEvents(input, &pending) && pending > 0 &&
+            PeekConsoleInputA(input, &next, 1, &count) && count == 1 &&
+            next.EventType == KEY_EVENT && next.Event.KeyEvent.bKeyDown &&
+            next.Event.KeyEvent.uChar.AsciiChar != 0 &&
+            ReadConsoleInputA(input, &next, 1, &count) && count == 1) {
+          *trail =
+              static_cast<unsigned char>(next.Event.KeyEvent.uChar.AsciiChar);
+        }
+      }
+      return byte;
+    }
+    if (is_modifier(key.wVirtualKeyCode)) continue;
+    if (is_extended(key)) return 0;
+    // A combination that has no code (Ctrl+1, say): no answer yet.
+  }
+}
+
+// Writes the key back to the console at the cursor. Control characters and
+// the 0 of an extended key are not shown: they would move the cursor or
+// show as nothing anyway.
+void echo_key(int key, int trail) {
+  if (key < 0x20 || key == 0x7f) return;
+  HANDLE output = CreateFileA("CONOUT$", GENERIC_READ | GENERIC_WRITE,
+                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (output == INVALID_HANDLE_VALUE) return;
+  char bytes[2] = {static_cast<char>(key), static_cast<char>(trail)};
+  DWORD written = 0;
+  WriteFile(output, bytes, trail >= 0 ? 2 : 1, &written, nullptr);
+  CloseHandle(output);
+}
+
+}  // namespace
+
+void platform_start(void) {
+  // No "insert a disk" or "cannot open" dialog box: a name on a drive that
+  // is not ready fails like any other name that cannot be opened.
+  SetErrorMode(SEM_FAILCRITICALERRORS | SEM_NOOPENFILEERRORBOX);
+  // adpack writes through the standard HANDLEs, which know no text mode; the
+  // C runtime's own descriptors are set to binary all the same, so that
+  // nothing that might still reach them gains a second carriage return.
+  _setmode(0, _O_BINARY);
+  _setmode(1, _O_BINARY);
+  _setmode(2, _O_BINARY);
+  // A pipe whose reader has gone makes WriteFile fail, and nothing more:
+  // Windows sends no signal for it.
+}
+
+const char *platform_command_line(void) { return GetCommandLineA(); }
+
+bool platform_is_lead_byte(unsigned char byte) {
+  return IsDBCSLeadByte(byte) != 0;
+}
+
+PlatformFile platform_std_handle(PlatformStdHandle which) {
+  return file_of(GetStdHandle(which == PLATFORM_STDOUT ? STD_OUTPUT_HANDLE
+                                                       : STD_ERROR_HANDLE));
+}
+
+bool platform_is_char_device(PlatformFile file) {
+  HANDLE handle = handle_of(file);
+  if (handle == nullptr || handle == INVALID_HANDLE_VALUE) return false;
+  return GetFileType(handle) == FILE_TYPE_CHAR;
+}
+
+int platform_open(const char *name, PlatformOpenMode mode, PlatformFile *file) {
+  DWORD access = GENERIC_WRITE;
+  DWORD disposition = CREATE_ALWAYS;
+  if (mode == PLATFORM_OPEN_READ) {
+    access = GENERIC_READ;
+    disposition = OPEN_EXISTING;
+  } else if (mode == PLATFORM_OPEN_WRITE_NEW) {
+    disposition = CREATE_NEW;
+  }
+  // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened.
+  HANDLE handle =
+      CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                  disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (handle == INVALID_HANDLE_VALUE) {
+    if (mode != PLATFORM_OPEN_WRITE_NEW) return -1;
+    DWORD error = GetLastError();
+    // A directory in the way is reported as a denied access.
+    bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
+                 GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
+    return taken ? -2 : -1;
+  }
+  BY_HANDLE_FILE_INFORMATION info;
+  if (GetFileType(handle) == FILE_TYPE_DISK &&
+      GetFileInformationByHandle(handle, &info) &&
+      is_directory(info.dwFileAttributes)) {
+    CloseHandle(handle);
+    return -1;
+  }
+  *file = file_of(handle);
+  return 0;
+}
+
+std::ptrdiff_t platform_read(PlatformFile file, void *buffer,
+                             std::size_t size) {
+  DWORD got = 0;
+  if (!ReadFile(handle_of(file), buffer, transfer_size(size), &got, nullptr)) {
+    // The writer of a pipe has gone: the end of its data.
+    if (GetLastError() == ERROR_BROKEN_PIPE) return 0;
+    return -1;
+  }
+  return static_cast<std::ptrdiff_t>(got);
+}
+
+std::ptrdiff_t platform_write(PlatformFile file, const void *buffer,
+                              std::size_t size) {
+  DWORD written = 0;
+  if (!WriteFile(handle_of(file), buffer, transfer_size(size), &written,
+                 nullptr))
+    return -1;
+  return static_cast<std::ptrdiff_t>(written);
+}
+
+std::int64_t platform_seek(PlatformFile file, std::int64_t offset,
+                           PlatformSeekOrigin origin) {
+  DWORD method = origin == PLATFORM_SEEK_START     ? FILE_BEGIN
+                 : origin == PLATFORM_SEEK_CURRENT ? FILE_CURRENT
+                                                   : FILE_END;
+  LARGE_INTEGER distance;
+  distance.QuadPart = offset;
+  LARGE_INTEGER position;
+  if (!SetFilePointerEx(handle_of(file), distance, &position, method))
+    return -1;
+  return position.QuadPart;
+}
+
+int platform_close(PlatformFile file) {
+  return CloseHandle(handle_of(file)) ? 0 : -1;
+}
+
+PlatformFileKind platform_file_kind(const char *name) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!file_attributes(name, &data)) return PLATFORM_FILE_NONE;
+  return is_directory(data.dwFileAttributes) ? PLATFORM_FILE_DIRECTORY
+                                             : PLATFORM_FILE_OTHER;
+}
+
+int platform_file_size(const char *name, std::uint64_t *size) {
+  WIN32_FILE_ATTRIBUTE_DATA data;
+  if (!file_attributes(name, &data)) return -1;
+  if (is_directory(data.dwFileAttributes)) {
+    *size = 0;
+  } else {
+    *size = (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) |
+            data.nFileSizeLow;
+  }
+  return 0;
+}
+
+int platform_make_directory(const char *name) {
+  return CreateDirectoryA(name, nullptr) ? 0 : -1;
+}
+
+bool platform_same_file(const char *first, const char *second) {
+  BY_HANDLE_FILE_INFORMATION a, b;
+  if (!file_identity(first, &a) || !file_identity(second, &b)) return false;
+  return a.dwVolumeSerialNumber == b.dwVolumeSerialNumber &&
+         a.nFileIndexHigh == b.nFileIndexHigh &&
+         a.nFileIndexLow == b.nFileIndexLow;
+}
+
+int platform_read_console_key(void) {
+  // The console itself, whatever standard input is. Writing is asked for
+  // too: SetConsoleMode needs it.
+  HANDLE input = CreateFileA("CONIN$", GENERIC_READ | GENERIC_WRITE,
+                             FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (input == INVALID_HANDLE_VALUE) return -1;
+  DWORD saved_mode;
+  if (!GetConsoleMode(input, &saved_mode)) {
+    CloseHandle(input);
+    return -1;
+  }
+  // No line editing, no echo of its own, and Ctrl+C as the character 3;
+  // keys as key codes, not as the escape sequences of a terminal.
+  DWORD raw_mode =
+      saved_mode &
+      ~static_cast<DWORD>(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT |
+                          ENABLE_PROCESSED_INPUT | VIRTUAL_TERMINAL_INPUT);
+  int key = -1;
+  int trail = -1;
+  if (SetConsoleMode(input, raw_mode)) key = next_key(input, &trail);
+  if (!SetConsoleMode(input, saved_mode)) key = -1;
+  CloseHandle(input);
+  if (key >= 0) echo_key(key, trail);
+  return key;
+}
+
+void platform_exit(int status) {
+  // The whole 32 bits: -1 is reported as 0xFFFFFFFF.
+  ExitProcess(static_cast<UINT>(status));
+}
