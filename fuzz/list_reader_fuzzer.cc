@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/stream.h"
+#include "support/stream.h"
 #include "list/list_reader.h"
 #include "list_model.h"
 

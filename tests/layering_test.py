@@ -27,9 +27,10 @@ SOURCE_SUFFIXES = (".h", ".cc", ".inc")
 # pattern matches. What a layer may use is given by layer name.
 LAYERS = [
     ("platform", re.compile(r"platform/")),
-    # Shared by both programs, needing nothing else of adpack.
-    ("shared", re.compile(
-        r"(bank/bank_layout|driver/command_line|driver/file_names)$")),
+    # What the three programs share, over the platform alone.
+    ("support", re.compile(r"support/")),
+    # The bank's layout, shared by adpack and pdxdump, needing nothing else.
+    ("shared", re.compile(r"bank/bank_layout$")),
     ("services", re.compile(
         r"driver/(stream|messages|message_catalogue|guarded_open|run_end)$")),
     ("list", re.compile(r"list/")),
@@ -42,20 +43,21 @@ LAYERS = [
 ]
 RULES = {
     "platform": {"platform"},
+    "support": {"support", "platform"},
     "shared": {"shared"},
-    "services": {"services", "shared", "platform"},
-    "list": {"list", "services", "shared", "platform"},
-    "bank": {"bank", "services", "shared", "platform"},
-    "run": {"run", "list", "bank", "services", "shared", "platform"},
+    "services": {"services", "shared", "support", "platform"},
+    "list": {"list", "services", "shared", "support", "platform"},
+    "bank": {"bank", "services", "shared", "support", "platform"},
+    "run": {"run", "list", "bank", "services", "shared", "support",
+            "platform"},
     # The decoder uses nothing of adpack.
     "adpcm": {"adpcm"},
     "wav": {"wav", "adpcm"},
-    # Its list check reads a list with adpack's own list reader, over the
-    # same stream; nothing else of adpack's run.
-    "pdxdump": {"pdxdump", "platform", "adpcm", "wav", "shared", "list",
-                "driver/stream"},
-    "adpcm_tool": {"adpcm_tool", "platform", "adpcm", "wav",
-                   "driver/command_line"},
+    # Its list check reads a list with adpack's own list reader; nothing
+    # else of adpack's run.
+    "pdxdump": {"pdxdump", "platform", "support", "adpcm", "wav", "shared",
+                "list"},
+    "adpcm_tool": {"adpcm_tool", "platform", "support", "adpcm", "wav"},
 }
 # The one unit that reads and resamples sound files, and the headers of the
 # libraries it does that with.

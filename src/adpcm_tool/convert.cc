@@ -7,7 +7,7 @@
 #include "adpcm/adpcm.h"
 #include "adpcm/encoder.h"
 #include "adpcm_tool/level.h"
-#include "adpcm_tool/output_file.h"
+#include "support/output_file.h"
 #include "adpcm_tool/sound_file.h"
 #include "platform/platform.h"
 #include "wav/wav.h"

@@ -2,7 +2,7 @@
 #include <vector>
 
 #include "adpcm_tool/run.h"
-#include "driver/command_line.h"
+#include "support/command_line.h"
 #include "platform/platform.h"
 
 int main(int argc, char **argv) {

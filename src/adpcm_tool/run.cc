@@ -8,7 +8,7 @@
 
 #include "adpcm_tool/convert.h"
 #include "adpcm_tool/options.h"
-#include "adpcm_tool/output_file.h"
+#include "support/output_file.h"
 #include "adpcm_tool/report.h"
 #include "platform/platform.h"
 

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "driver/stream.h"
+#include "support/stream.h"
 
 // Makes sure the sample file name is in the bank's data area, copying it to
 // the end the first time the name occurs, and fills slot number with its

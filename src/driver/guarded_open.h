@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "driver/stream.h"
+#include "support/stream.h"
 
 enum OpenStatus {
   OPEN_OK = 0,

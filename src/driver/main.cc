@@ -1,10 +1,10 @@
 #include <string>
 #include <vector>
 
-#include "driver/command_line.h"
+#include "support/command_line.h"
 #include "driver/run.h"
 #include "driver/run_end.h"
-#include "driver/stream.h"
+#include "support/stream.h"
 #include "platform/platform.h"
 
 int main(int argc, char **argv) {

@@ -3,7 +3,7 @@
 #include <cstring>
 #include <string>
 
-#include "driver/stream.h"
+#include "support/stream.h"
 
 #define MESSAGE_ENTRY(name, stream, utf8, shift_jis) \
   const Message name = {shift_jis, utf8, stream};

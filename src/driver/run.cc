@@ -6,11 +6,11 @@
 
 #include "bank/bank_layout.h"
 #include "bank/entry_writer.h"
-#include "driver/file_names.h"
+#include "support/file_names.h"
 #include "driver/guarded_open.h"
 #include "driver/messages.h"
 #include "driver/run_end.h"
-#include "driver/stream.h"
+#include "support/stream.h"
 #include "list/list_reader.h"
 #include "platform/platform.h"
 

@@ -1,7 +1,7 @@
 #include "driver/run_end.h"
 
 #include "driver/messages.h"
-#include "driver/stream.h"
+#include "support/stream.h"
 #include "platform/platform.h"
 
 int finish_run(void) {

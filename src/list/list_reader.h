@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "driver/stream.h"
+#include "support/stream.h"
 
 // One read takes at most LIST_LINE_SIZE - 1 bytes; a longer line is read in
 // pieces, each a line of its own.

@@ -11,7 +11,7 @@
 
 #include "driver/messages.h"
 #include "driver/run_end.h"
-#include "driver/stream.h"
+#include "support/stream.h"
 
 namespace {
 

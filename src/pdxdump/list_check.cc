@@ -4,8 +4,8 @@
 #include <map>
 
 #include "bank/bank_layout.h"
-#include "driver/file_names.h"
-#include "driver/stream.h"
+#include "support/file_names.h"
+#include "support/stream.h"
 #include "list/list_reader.h"
 #include "pdxdump/sound_file.h"
 #include "platform/platform.h"

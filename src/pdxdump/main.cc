@@ -2,7 +2,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/command_line.h"
+#include "support/command_line.h"
 #include "pdxdump/bank_file.h"
 #include "pdxdump/pdxdump.h"
 #include "platform/platform.h"

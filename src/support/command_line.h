@@ -1,8 +1,8 @@
 // Splitting a command line handed over as one string into its arguments,
 // with the rules that the people who run adpack from a command prompt have
 // always typed by.
-#ifndef ADPACK_DRIVER_COMMAND_LINE_H
-#define ADPACK_DRIVER_COMMAND_LINE_H
+#ifndef ADPACK_SUPPORT_COMMAND_LINE_H
+#define ADPACK_SUPPORT_COMMAND_LINE_H
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "driver/file_names.h"
+#include "support/file_names.h"
 
 #include <cstring>
 

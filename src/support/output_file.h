@@ -1,7 +1,7 @@
 // Output files made whole or not at all: written to a temporary file in the
 // directory they go to, and renamed into place only when complete.
-#ifndef ADPACK_ADPCM_TOOL_OUTPUT_FILE_H
-#define ADPACK_ADPCM_TOOL_OUTPUT_FILE_H
+#ifndef ADPACK_SUPPORT_OUTPUT_FILE_H
+#define ADPACK_SUPPORT_OUTPUT_FILE_H
 
 #include <cstddef>
 #include <string>

@@ -1,4 +1,4 @@
-#include "driver/stream.h"
+#include "support/stream.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "driver/run_end.h"
+#include "platform/platform.h"
 #include "support/cp932.h"
 
 namespace {
@@ -41,7 +41,8 @@ TEST(StandardOutput, LongPrintFollowsBufferedText) {
         dup2(fd, STDOUT_FILENO);
         stream_write(stream_stdout(), first.data(), first.size());
         stream_write(stream_stdout(), long_print.data(), long_print.size());
-        exit_run(0);
+        flush_all_streams();
+        platform_exit(0);
       },
       testing::ExitedWithCode(0), "");
   EXPECT_EQ(adpack_test::escape_bytes(read_all(fd)),

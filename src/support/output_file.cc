@@ -1,4 +1,4 @@
-#include "adpcm_tool/output_file.h"
+#include "support/output_file.h"
 
 namespace {
 

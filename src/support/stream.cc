@@ -1,4 +1,4 @@
-#include "driver/stream.h"
+#include "support/stream.h"
 
 #include <cstdlib>
 #include <cstring>

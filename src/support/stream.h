@@ -1,7 +1,7 @@
 // Buffered file and console streams. All buffering and all text translation
 // live here, in portable code, so that every platform writes the same bytes.
-#ifndef ADPACK_DRIVER_STREAM_H
-#define ADPACK_DRIVER_STREAM_H
+#ifndef ADPACK_SUPPORT_STREAM_H
+#define ADPACK_SUPPORT_STREAM_H
 
 #include <cstddef>
 #include <cstdint>
