@@ -920,6 +920,36 @@ TEST_P(E2eTest, ClosedStandardOutputAndErrorStillBuildTheBank) {
   EXPECT_PRED_FORMAT2(SameBytes, many_entries_bank(), *bank);
 }
 
+// A console that cannot be written (a full disk behind a redirection) is a
+// failure said on the other stream, though the bank is whole.
+TEST_P(E2eTest, FullStandardOutputIsSaidOnStandardError) {
+  if (!GetParam().posix_file_system) GTEST_SKIP() << "needs /dev/full";
+  make_tree(dir_, Samples(many_entries_list()));
+  RunResult result = run_in_dir({"bos"}, Capture::kFull, Capture::kFile);
+  ASSERT_TRUE(result.exited) << result.describe();
+  EXPECT_EQ(result.exit_status, 255);
+  EXPECT_PRED_FORMAT2(SameConsole,
+                      console_bytes(std::string(text::kFinished) +
+                                    std::string(text::kStdoutFailed)),
+                      result.err);
+  EXPECT_PRED_FORMAT2(SameBytes, many_entries_bank(),
+                      read_file(dir_ / "bos.pdx").value_or("<none>"));
+}
+
+TEST_P(E2eTest, FullStandardErrorIsSaidOnStandardOutput) {
+  if (!GetParam().posix_file_system) GTEST_SKIP() << "needs /dev/full";
+  make_tree(dir_, Samples(worked::kList));
+  RunResult result = run_in_dir({"bos"}, Capture::kFile, Capture::kFull);
+  ASSERT_TRUE(result.exited) << result.describe();
+  EXPECT_EQ(result.exit_status, 255);
+  std::string out = result.out;
+  std::string tail = console_bytes(text::kStderrFailed);
+  ASSERT_GE(out.size(), tail.size()) << result.describe();
+  EXPECT_PRED_FORMAT2(SameConsole, tail, out.substr(out.size() - tail.size()));
+  EXPECT_PRED_FORMAT2(SameBytes, worked::bank(),
+                      read_file(dir_ / "bos.pdx").value_or("<none>"));
+}
+
 // A descriptor the shell closed must not become the list's or the bank's
 // number, or the console's bytes would land in that file. The longer list
 // prints more than one stream buffer, so output is written mid-run.

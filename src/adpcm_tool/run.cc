@@ -8,21 +8,16 @@
 
 #include "adpcm_tool/convert.h"
 #include "adpcm_tool/options.h"
-#include "support/output_file.h"
 #include "adpcm_tool/report.h"
 #include "platform/platform.h"
+#include "support/console.h"
+#include "support/output_file.h"
 
 namespace {
 
+// A failure is remembered and said once the run is over.
 void print(PlatformStdHandle which, const std::string &text) {
-  std::size_t done = 0;
-  PlatformFile file = platform_std_handle(which);
-  while (done < text.size()) {
-    std::ptrdiff_t n =
-        platform_write(file, text.data() + done, text.size() - done);
-    if (n <= 0) return;
-    done += static_cast<std::size_t>(n);
-  }
+  console_write(which, text);
 }
 
 void complain(const std::string &text) {
@@ -72,8 +67,8 @@ std::string output_refused(const std::string &input, const std::string &output,
   if (platform_same_file(input.c_str(), output.c_str()))
     return "the output " + output + " would replace the input";
   for (const std::string &earlier : made)
-    if (earlier == output || platform_same_file(earlier.c_str(),
-                                                output.c_str()))
+    if (earlier == output ||
+        platform_same_file(earlier.c_str(), output.c_str()))
       return "its output " + output +
              " was made from another input of this run";
   if (!options.force && output_exists(output))
@@ -159,10 +154,12 @@ int run(int argc, char **argv) {
 }  // namespace
 
 int run_adpcm(int argc, char **argv) {
+  int status;
   try {
-    return run(argc, argv);
+    status = run(argc, argv);
   } catch (const std::bad_alloc &) {
     complain("not enough memory");
-    return ADPCM_FAILED;
+    status = ADPCM_FAILED;
   }
+  return console_finish("adpcm", status, ADPCM_FAILED);
 }

@@ -1,5 +1,6 @@
 #include <dirent.h>
 #include <fcntl.h>
+#include <iconv.h>
 #include <langinfo.h>
 #include <limits.h>
 #include <locale.h>
@@ -628,6 +629,24 @@ void platform_start(void) {
 const char *platform_command_line(void) { return nullptr; }
 
 bool platform_is_lead_byte(unsigned char) { return false; }
+
+std::ptrdiff_t platform_code_page_932_to_utf8(const char *bytes,
+                                              std::size_t size, char *out,
+                                              std::size_t capacity) {
+  // Opened once: a name is shown many times in one report.
+  static iconv_t converter = ::iconv_open("UTF-8", "CP932");
+  if (converter == reinterpret_cast<iconv_t>(-1)) return -1;
+  ::iconv(converter, nullptr, nullptr, nullptr, nullptr);
+  char *in = const_cast<char *>(bytes);
+  std::size_t in_left = size;
+  char *at = out;
+  std::size_t out_left = capacity;
+  if (::iconv(converter, &in, &in_left, &at, &out_left) ==
+          static_cast<std::size_t>(-1) ||
+      in_left != 0)
+    return -1;
+  return at - out;
+}
 
 PlatformFile platform_std_handle(PlatformStdHandle which) {
   return which == PLATFORM_STDOUT ? STDOUT_FILENO : STDERR_FILENO;

@@ -14,6 +14,7 @@
 #include <windows.h>
 
 #include <cstring>
+#include <string>
 
 #include "platform/platform.h"
 
@@ -248,6 +249,25 @@ const char *platform_command_line(void) { return GetCommandLineA(); }
 
 bool platform_is_lead_byte(unsigned char byte) {
   return IsDBCSLeadByte(byte) != 0;
+}
+
+std::ptrdiff_t platform_code_page_932_to_utf8(const char *bytes,
+                                              std::size_t size, char *out,
+                                              std::size_t capacity) {
+  if (size == 0) return 0;
+  if (size > 0x7fffffff || capacity > 0x7fffffff) return -1;
+  int length = static_cast<int>(size);
+  int wide_length =
+      MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, length, nullptr, 0);
+  if (wide_length <= 0) return -1;
+  std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
+  if (MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, length,
+                          wide.data(), wide_length) != wide_length)
+    return -1;
+  int written = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, out,
+                                    static_cast<int>(capacity), nullptr,
+                                    nullptr);
+  return written > 0 ? written : -1;
 }
 
 PlatformFile platform_std_handle(PlatformStdHandle which) {

@@ -61,6 +61,13 @@ const char *platform_command_line(void);
 // code page.
 bool platform_is_lead_byte(unsigned char byte);
 
+// Converts size bytes of code page 932 text to UTF-8 in out, which holds
+// capacity bytes (three a byte always suffice). Returns the count written,
+// or -1 when the bytes are not text of that code page or out is too small.
+std::ptrdiff_t platform_code_page_932_to_utf8(const char *bytes,
+                                              std::size_t size, char *out,
+                                              std::size_t capacity);
+
 PlatformFile platform_std_handle(PlatformStdHandle which);
 
 // Whether the handle is a character device (a console, a terminal, a null

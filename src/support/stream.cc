@@ -19,8 +19,9 @@ enum StreamKind {
 struct Stream {
   PlatformFile file;
   StreamKind kind;
-  bool buffered;    // a console stream may be unbuffered
-  bool shows_utf8;  // a console stream on a terminal that shows UTF-8
+  bool buffered;        // a console stream may be unbuffered
+  bool shows_utf8;      // a console stream on a terminal that shows UTF-8
+  bool console_failed;  // a console write failed, and not for a gone reader
   unsigned char buffer[STREAM_BUFFER_SIZE];
   std::size_t length;  // bytes held: unread input, or output not yet written
   std::size_t next;    // index of the next unread input byte
@@ -74,20 +75,27 @@ std::size_t write_fully(PlatformFile file, const unsigned char *bytes,
 // Writes the bytes with a carriage return before each line feed, so that a
 // print of up to 512 bytes is one write and a carriage return never leaves
 // without its line feed. Returns whether everything was written.
-bool write_console_text(PlatformFile file, const unsigned char *bytes,
+bool write_console_piece(Stream *stream, const unsigned char *piece,
+                         std::size_t size) {
+  if (write_fully(stream->file, piece, size) == size) return true;
+  if (!platform_failure_is_closed_pipe()) stream->console_failed = true;
+  return false;
+}
+
+bool write_console_text(Stream *stream, const unsigned char *bytes,
                         std::size_t size) {
   unsigned char piece[2 * STREAM_BUFFER_SIZE];
   std::size_t used = 0;
   bool written = true;
   for (std::size_t i = 0; i < size; ++i) {
     if (used + 2 > sizeof piece) {
-      written = write_fully(file, piece, used) == used && written;
+      written = write_console_piece(stream, piece, used) && written;
       used = 0;
     }
     if (bytes[i] == '\n') piece[used++] = CARRIAGE_RETURN;
     piece[used++] = bytes[i];
   }
-  return write_fully(file, piece, used) == used && written;
+  return write_console_piece(stream, piece, used) && written;
 }
 
 // Returns 0, or -1 when the held output could not all be written.
@@ -98,7 +106,7 @@ int flush_output(Stream *stream) {
   stream->length = 0;
   if (held == 0) return 0;
   if (stream->kind == STREAM_CONSOLE) {
-    if (write_console_text(stream->file, stream->buffer, held)) return 0;
+    if (write_console_text(stream, stream->buffer, held)) return 0;
     stream->error = true;
     return -1;
   }
@@ -193,7 +201,7 @@ void unlink_open(Stream *stream) {
 std::size_t write_console(Stream *stream, const unsigned char *bytes,
                           std::size_t size) {
   if (!stream->buffered) {
-    write_console_text(stream->file, bytes, size);
+    write_console_text(stream, bytes, size);
     return size;
   }
   std::size_t left = size;
@@ -373,6 +381,10 @@ bool stream_is_file(const Stream *stream, const char *name) {
 bool stream_eof(const Stream *stream) { return stream->eof; }
 
 bool stream_error(const Stream *stream) { return stream->error; }
+
+bool stream_console_failed(const Stream *stream) {
+  return stream->kind == STREAM_CONSOLE && stream->console_failed;
+}
 
 bool stream_shows_utf8(const Stream *stream) { return stream->shows_utf8; }
 

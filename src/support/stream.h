@@ -69,9 +69,13 @@ bool stream_error(const Stream *stream);
 // return and a line feed. Standard error is unbuffered; standard output is
 // unbuffered on a character device and otherwise buffered in 512 printed
 // bytes, the carriage returns added when they are written out. A failed
-// console write is lost, never an error of the run.
+// console write is lost, and remembered unless the reader had gone.
 Stream *stream_stdout(void);
 Stream *stream_stderr(void);
+
+// Whether a write to this standard stream has failed for a reason other
+// than a reader that has gone.
+bool stream_console_failed(const Stream *stream);
 
 // Whether the stream is a terminal that shows UTF-8 and so takes the
 // catalogue's texts in UTF-8. Each standard stream answers for itself; file

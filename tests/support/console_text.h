@@ -39,6 +39,10 @@ inline constexpr std::string_view kSeekFailed =
 inline constexpr std::string_view kReadFailed =
     "\nファイルのアクセスに失敗しました。\n";
 inline constexpr std::string_view kFinished = "\n終了しました。\n";
+inline constexpr std::string_view kStdoutFailed =
+    "\n標準出力に書き込めませんでした。\n";
+inline constexpr std::string_view kStderrFailed =
+    "\n標準エラー出力に書き込めませんでした。\n";
 inline constexpr std::string_view kDiskFull = "ディスクが一杯です。\n";
 inline std::string overwrite_prompt(std::string_view name) {
   return "`" + std::string(name) +

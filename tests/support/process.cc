@@ -102,6 +102,10 @@ Sink make_sink(Capture capture, const RunOptions& options) {
       break;
     case Capture::kWithOut:
       throw std::logic_error("only standard error can share the output file");
+    case Capture::kFull:
+      sink.child_fd = open("/dev/full", O_WRONLY | O_CLOEXEC);
+      if (sink.child_fd < 0) fail("open /dev/full");
+      break;
     case Capture::kFile:
       sink.child_fd = anonymous_file();
       sink.parent_fd = sink.child_fd;

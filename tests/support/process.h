@@ -40,6 +40,7 @@ enum class Capture {
   kNoReader,  // a pipe whose read end is already closed
   kTerminal,  // the controlling terminal; the parent reads it on the Pty
   kWithOut,   // standard error only: standard output's own open file
+  kFull,      // /dev/full: every write fails as on a full disk
 };
 
 struct RunOptions {
