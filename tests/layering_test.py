@@ -29,8 +29,9 @@ LAYERS = [
     ("platform", re.compile(r"platform/")),
     # What the three programs share, over the platform alone.
     ("support", re.compile(r"support/")),
-    # The bank's layout, shared by adpack and pdxdump, needing nothing else.
-    ("shared", re.compile(r"bank/bank_layout$")),
+    # The bank's layout and the rule for one entry, shared by adpack and
+    # pdxdump, needing nothing else.
+    ("shared", re.compile(r"bank/(bank_layout|entry_rule)$")),
     ("services", re.compile(
         r"driver/(stream|messages|message_catalogue|guarded_open|run_end)$")),
     ("list", re.compile(r"list/")),

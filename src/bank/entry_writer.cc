@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "bank/bank_layout.h"
+#include "bank/entry_rule.h"
 #include "bank/placed_samples.h"
 #include "driver/guarded_open.h"
 #include "driver/messages.h"
@@ -16,38 +17,53 @@ void seek_or_fail(Stream *bank, std::int32_t offset, StreamOrigin origin) {
   if (seek_with_report(bank, offset, origin) != 0) fail_run();
 }
 
-// Records a sample met for the first time at the end of the bank, and
-// returns its length in host order for the copy. found names the file; the
-// messages give the name as the list has it.
-std::uint64_t remember_new_sample(const char *name, const char *found,
-                                  Stream *bank, std::uint32_t *offset,
-                                  std::uint32_t *length) {
-  // Copied into itself, the bank would hold a snapshot of its own first
-  // bytes; a hard link's data would already be gone.
-  if (stream_is_file(bank, found)) {
-    print_message(MSG_SAMPLE_IS_BANK, name);
+// The name as the file is found on disk, looked up once: the self-check,
+// the size and the copy see one file, and a name in another letter case
+// costs one lookup, not three.
+const char *find_once(const char *name, char **found) {
+  if (*found) return *found;
+  *found = static_cast<char *>(std::malloc(std::strlen(name) + 1));
+  if (!*found) {
+    print_no_memory();
     fail_run();
   }
+  platform_find_name(name, *found);
+  return *found;
+}
+
+// The bank's end and the size of the file found, for the bank's limit.
+void measure(const char *found, Stream *bank, EntryFacts *facts) {
   seek_or_fail(bank, 0, STREAM_SEEK_END);
   std::int64_t position = stream_tell(bank);
   if (position < 0) {
     print_message(MSG_SEEK_FAILED);
     fail_run();
   }
-  std::uint64_t size;
-  if (platform_file_size(found, &size) != 0) {
-    print_message(MSG_NOT_FOUND, name);
-    fail_run();
+  facts->end = static_cast<std::uint64_t>(position);
+  facts->found =
+      platform_file_size(found, &facts->size) == 0 ? FACT_YES : FACT_NO;
+}
+
+// The messages give the name as the list has it.
+[[noreturn]] void refuse(EntryRefusal refusal, const char *name,
+                         std::int32_t number) {
+  switch (refusal) {
+    case REFUSAL_SLOT_OUT_OF_RANGE:
+      print_message(MSG_SLOT_OUT_OF_RANGE, name, number);
+      break;
+    case REFUSAL_SAMPLE_IS_BANK:
+      print_message(MSG_SAMPLE_IS_BANK, name);
+      break;
+    case REFUSAL_NOT_FOUND:
+      print_message(MSG_NOT_FOUND, name);
+      break;
+    case REFUSAL_TOO_LARGE:
+      print_message(MSG_SAMPLE_TOO_LARGE, name);
+      break;
+    case REFUSAL_NONE:
+      break;
   }
-  std::uint64_t end = static_cast<std::uint64_t>(position);
-  if (end > BANK_MAX_SIZE || size > BANK_MAX_SIZE - end) {
-    print_message(MSG_SAMPLE_TOO_LARGE, name);
-    fail_run();
-  }
-  *offset = to_big_endian32(static_cast<std::uint32_t>(end));
-  *length = to_big_endian32(static_cast<std::uint32_t>(size));
-  remember_placed_sample(name, *offset, *length);
-  return size;
+  fail_run();
 }
 
 // Appends the sample's bytes to the bank in one read and one write.
@@ -83,33 +99,41 @@ void copy_sample(const char *name, const char *found, std::size_t size,
 
 int place_entry(std::int32_t number, const char *name, Stream *bank) {
   print_message(MSG_ENTRY_PREFIX, name);
-  if (number < 0 || number >= BANK_SLOT_COUNT) {
-    print_message(MSG_SLOT_OUT_OF_RANGE, name, number);
-    fail_run();
+  EntryFacts facts = {};
+  facts.slot = number;
+  std::uint32_t offset, length;
+  if (find_placed_sample(name, &offset, &length) == 0) {
+    facts.placed_before = true;
+    facts.earlier_offset = offset;
+    facts.earlier_length = length;
   }
-  BankSlot slot;
-  bool shared = find_placed_sample(name, &slot.offset, &slot.length) == 0;
-  std::uint64_t size = 0;
-  // Looked up once: the self-check, the size and the copy see one file, and
-  // a name in another letter case costs one lookup, not three.
   char *found = nullptr;
-  if (!shared) {
-    found = static_cast<char *>(std::malloc(std::strlen(name) + 1));
-    if (!found) {
-      print_no_memory();
-      fail_run();
-    }
-    platform_find_name(name, found);
-    size = remember_new_sample(name, found, bank, &slot.offset, &slot.length);
+  EntryDecision decision;
+  for (;;) {
+    decision = decide_entry(facts);
+    if (decision.verdict == VERDICT_ASK_IS_BANK)
+      facts.is_bank =
+          stream_is_file(bank, find_once(name, &found)) ? FACT_YES : FACT_NO;
+    else if (decision.verdict == VERDICT_ASK_SIZE)
+      measure(find_once(name, &found), bank, &facts);
+    else
+      break;
   }
+  if (decision.verdict == VERDICT_REFUSE)
+    refuse(decision.refusal, name, number);
 
+  offset = static_cast<std::uint32_t>(decision.offset);
+  length = static_cast<std::uint32_t>(decision.length);
+  bool shared = decision.verdict == VERDICT_SHARE;
+  if (!shared) remember_placed_sample(name, offset, length);
+  BankSlot slot = {to_big_endian32(offset), to_big_endian32(length)};
   seek_or_fail(bank, number * static_cast<std::int32_t>(BANK_SLOT_SIZE),
                STREAM_SEEK_START);
   stream_write(bank, &slot.offset, sizeof slot.offset);
   stream_write(bank, &slot.length, sizeof slot.length);
   if (shared) return 0;
 
-  copy_sample(name, found, static_cast<std::size_t>(size), bank);
+  copy_sample(name, found, static_cast<std::size_t>(length), bank);
   std::free(found);
   return 0;
 }

@@ -8,8 +8,8 @@
 struct PlacedSample {
   PlacedSample *next;
   char *file_name;
-  std::uint32_t offset;  // big-endian, as it goes into a slot
-  std::uint32_t length;  // big-endian, as it goes into a slot
+  std::uint32_t offset;  // in host order
+  std::uint32_t length;
 };
 
 // Returns 0 and sets offset and length when name was placed before (names
@@ -17,8 +17,8 @@ struct PlacedSample {
 int find_placed_sample(const char *name, std::uint32_t *offset,
                        std::uint32_t *length);
 
-// Records name with its offset and length (both big-endian). Ends the run
-// with MSG_NO_MEMORY when it cannot.
+// Records name with its offset and length. Ends the run with MSG_NO_MEMORY
+// when it cannot.
 void remember_placed_sample(const char *name, std::uint32_t offset,
                             std::uint32_t length);
 

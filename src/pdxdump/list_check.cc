@@ -4,11 +4,12 @@
 #include <map>
 
 #include "bank/bank_layout.h"
-#include "support/file_names.h"
-#include "support/stream.h"
+#include "bank/entry_rule.h"
 #include "list/list_reader.h"
 #include "pdxdump/sound_file.h"
 #include "platform/platform.h"
+#include "support/file_names.h"
+#include "support/stream.h"
 
 namespace {
 
@@ -130,9 +131,8 @@ struct Winner {
   int line;
 };
 
-// The run told again, entry by entry, the way adpack's entry writer goes:
-// the slot, the name already placed, the bank itself, the file's size, the
-// bank's limit, then the copy.
+// The run told again, line by line: each entry decided by adpack's own rule,
+// then what adpack's copy would meet.
 class Checker {
  public:
   explicit Checker(ListReport *report) : report_(report) {}
@@ -181,38 +181,102 @@ class Checker {
   }
 
  private:
+  // What adpack does with the entry is adpack's own rule; the check finds
+  // out the facts it asks for the way adpack does, and has its own words
+  // for each refusal.
   void check_entry(int line, std::int32_t slot, const std::string &name,
                    const std::string &text) {
     CheckedEntry entry = {line, slot, name, {}, ENTRY_REFUSED, 0, 0, -1, 0};
     note_name(line, slot, name, text);
-    if (slot < 0 || slot >= BANK_SLOT_COUNT) {
-      std::string digits = leading_digits(text);
-      problem(line, LIST_PROBLEM_SLOT_OUT_OF_RANGE, true,
-              "slot " +
-                  (digits == std::to_string(slot)
-                       ? digits
-                       : digits + " is read as " + std::to_string(slot) +
-                             ", which") +
-                  " is outside 0 to " + std::to_string(BANK_SLOT_COUNT - 1));
-      report_->entries.push_back(entry);
-      return;
-    }
+    EntryFacts facts = {};
+    facts.slot = slot;
     auto placed = placed_.find(name);
     if (placed != placed_.end()) {
+      facts.placed_before = true;
+      facts.earlier_offset = report_->entries[placed->second].offset;
+      facts.earlier_length = report_->entries[placed->second].length;
+    }
+    PlatformNamedKind kind = PLATFORM_NAMES_NOTHING;
+    std::string path;
+    EntryDecision decision;
+    for (;;) {
+      decision = decide_entry(facts);
+      if (decision.verdict == VERDICT_ASK_IS_BANK) {
+        kind = platform_look_up(name.c_str());
+        path.assign(name.size(), '\0');
+        platform_find_name(name.c_str(), path.data());
+        if (kind != PLATFORM_NAMES_NOTHING && path != name)
+          entry.found_as = path;
+        facts.is_bank = names_bank(name, kind) ? FACT_YES : FACT_NO;
+      } else if (decision.verdict == VERDICT_ASK_SIZE) {
+        facts.found = kind != PLATFORM_NAMES_NOTHING &&
+                              platform_file_size(name.c_str(), &facts.size) == 0
+                          ? FACT_YES
+                          : FACT_NO;
+        facts.end = end_;
+      } else {
+        break;
+      }
+    }
+    if (decision.verdict == VERDICT_SHARE) {
       const CheckedEntry &first = report_->entries[placed->second];
       entry.fate = ENTRY_SHARED;
-      entry.offset = first.offset;
-      entry.length = first.length;
+      entry.offset = decision.offset;
+      entry.length = decision.length;
       entry.shares_slot = first.slot;
       entry.shares_line = first.line;
       entry.found_as = first.found_as;
       take_slot(entry);
       return;
     }
-    if (place(&entry))
+    if (decision.verdict == VERDICT_PLACE &&
+        copies(&entry, path, kind, decision)) {
       take_slot(entry);
-    else
-      report_->entries.push_back(entry);
+      return;
+    }
+    if (decision.verdict == VERDICT_REFUSE)
+      refuse(entry, decision.refusal, text, facts.size);
+    report_->entries.push_back(entry);
+  }
+
+  void refuse(const CheckedEntry &entry, EntryRefusal refusal,
+              const std::string &text, std::uint64_t size) {
+    const std::string &name = entry.name;
+    int line = entry.line;
+    switch (refusal) {
+      case REFUSAL_SLOT_OUT_OF_RANGE: {
+        std::string digits = leading_digits(text);
+        std::string slot = std::to_string(entry.slot);
+        problem(
+            line, LIST_PROBLEM_SLOT_OUT_OF_RANGE, true,
+            "slot " +
+                (digits == slot ? digits
+                                : digits + " is read as " + slot + ", which") +
+                " is outside 0 to " + std::to_string(BANK_SLOT_COUNT - 1));
+        return;
+      }
+      case REFUSAL_SAMPLE_IS_BANK:
+        problem(line, LIST_PROBLEM_BANK_AS_SAMPLE, true,
+                quoted(name) + " is the bank itself");
+        return;
+      case REFUSAL_NOT_FOUND: {
+        bool relative = name.empty() || (name[0] != '/' && name[0] != '\\' &&
+                                         name.find(':') == std::string::npos);
+        problem(line, LIST_PROBLEM_NOT_FOUND, true,
+                name.empty()
+                    ? "the name is empty, and names no file"
+                    : quoted(name) + " names no file" +
+                          (relative ? " in the current directory" : ""));
+        return;
+      }
+      case REFUSAL_TOO_LARGE:
+        problem(line, LIST_PROBLEM_BANK_TOO_LARGE, true,
+                quoted(name) + " (" + std::to_string(size) +
+                    " bytes) would take the bank past 4 GiB - 1");
+        return;
+      case REFUSAL_NONE:
+        return;
+    }
   }
 
   void note_name(int line, std::int32_t slot, const std::string &name,
@@ -246,36 +310,13 @@ class Checker {
                               directory_of(bank).c_str());
   }
 
-  // Returns whether the entry's file is copied into the bank.
-  bool place(CheckedEntry *entry) {
+  // What adpack's copy meets, once the rule has placed the entry: returns
+  // whether the file's bytes go into the bank.
+  bool copies(CheckedEntry *entry, const std::string &path,
+              PlatformNamedKind kind, const EntryDecision &decision) {
     const std::string &name = entry->name;
     int line = entry->line;
-    PlatformNamedKind kind = platform_look_up(name.c_str());
-    std::string path(name.size(), '\0');
-    platform_find_name(name.c_str(), path.data());
-    if (kind != PLATFORM_NAMES_NOTHING && path != name) entry->found_as = path;
-    if (names_bank(name, kind)) {
-      problem(line, LIST_PROBLEM_BANK_AS_SAMPLE, true,
-              quoted(name) + " is the bank itself");
-      return false;
-    }
-    std::uint64_t size = 0;
-    if (kind == PLATFORM_NAMES_NOTHING ||
-        platform_file_size(name.c_str(), &size) != 0) {
-      bool relative = name.empty() || (name[0] != '/' && name[0] != '\\' &&
-                                       name.find(':') == std::string::npos);
-      problem(line, LIST_PROBLEM_NOT_FOUND, true,
-              name.empty() ? "the name is empty, and names no file"
-                           : quoted(name) + " names no file" +
-                                 (relative ? " in the current directory" : ""));
-      return false;
-    }
-    if (end_ > BANK_MAX_SIZE || size > BANK_MAX_SIZE - end_) {
-      problem(line, LIST_PROBLEM_BANK_TOO_LARGE, true,
-              quoted(name) + " (" + std::to_string(size) +
-                  " bytes) would take the bank past 4 GiB - 1");
-      return false;
-    }
+    std::uint64_t size = decision.length;
     if (kind == PLATFORM_NAMES_DIRECTORY) {
       problem(line, LIST_PROBLEM_NOT_A_FILE, true,
               quoted(name) + " is a directory, not a sample");
@@ -305,9 +346,9 @@ class Checker {
       note_other_spelling(*entry, size);
     }
     entry->fate = ENTRY_PLACED;
-    entry->offset = end_;
+    entry->offset = decision.offset;
     entry->length = size;
-    end_ += size;
+    end_ = decision.offset + size;
     ++report_->distinct_samples;
     report_->data_bytes += size;
     placed_[name] = report_->entries.size();
