@@ -3,6 +3,7 @@
 // pdxdump.exe, whose files and page must be the native build's, byte for
 // byte.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,6 +13,7 @@
 #include <map>
 #include <numbers>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "launchers.h"
@@ -240,13 +242,15 @@ TEST_F(WinePdxdumpTest, ExtractsTheSameFiles) {
   expect_same({"--extract", "out", "--wav", "bos.pdx"});
 }
 
-TEST_F(WinePdxdumpTest, DrawsTheSamePage) { expect_same({"--html", "-", "bos.pdx"}); }
+TEST_F(WinePdxdumpTest, DrawsTheSamePage) {
+  expect_same({"--html", "-", "bos.pdx"});
+}
 
 #ifdef ADPCM_WINDOWS_BINARY
 // A 16-bit mono WAV at the chip's rate: a decaying chord with a seeded
 // noise burst, so that every code the encoder can choose gets a say.
-std::string chord_wav() {
-  const std::uint32_t rate = 15625, count = 6000;
+std::string chord_wav(std::uint32_t count = 6000) {
+  const std::uint32_t rate = 15625;
   std::string data;
   std::uint32_t seed = 12345;
   for (std::uint32_t i = 0; i < count; ++i) {
@@ -255,7 +259,7 @@ std::string chord_wav() {
     double value = level * (std::sin(2 * std::numbers::pi * 220 * t) +
                             0.5 * std::sin(2 * std::numbers::pi * 277 * t) +
                             0.3 * std::sin(2 * std::numbers::pi * 330 * t));
-    if (i > 3000 && i < 3400) {
+    if (i % 6000 > 3000 && i % 6000 < 3400) {
       seed = seed * 1103515245u + 12345u;
       value += static_cast<double>((seed >> 16) % 16001) - 8000.0;
     }
@@ -272,8 +276,8 @@ std::string chord_wav() {
     return std::string{static_cast<char>(v), static_cast<char>(v >> 8)};
   };
   std::uint32_t size = static_cast<std::uint32_t>(data.size());
-  return "RIFF" + le32(36 + size) + "WAVEfmt " + le32(16) + le16(1) +
-         le16(1) + le32(rate) + le32(rate * 2) + le16(2) + le16(16) + "data" +
+  return "RIFF" + le32(36 + size) + "WAVEfmt " + le32(16) + le16(1) + le16(1) +
+         le32(rate) + le32(rate * 2) + le16(2) + le16(16) + "data" +
          le32(size) + data;
 }
 
@@ -312,6 +316,40 @@ TEST(WineAdpcmTest, EncodesTheSameSample) {
   ASSERT_TRUE(windows_pcm.has_value()) << windows.err;
   EXPECT_GT(native_pcm->size(), 2900u);
   EXPECT_PRED_FORMAT2(SameBytes, *native_pcm, *windows_pcm);
+}
+
+// Ctrl-C on Windows runs the handler on a thread of its own while the
+// encoder still holds its temporary file open: the file must go all the
+// same, leaving nothing that a rerun would have to step around.
+TEST(WineAdpcmTest, InterruptLeavesNothing) {
+  if (!std::filesystem::exists(ADPCM_WINDOWS_BINARY)) {
+    GTEST_SKIP() << "adpcm.exe was not built (no Windows sound libraries)";
+  }
+  TempDir dir;
+  // Long enough that the best search is still running when interrupted.
+  write_file(dir / "long.wav", chord_wav(15625 * 60));
+  Launcher launcher = wine_launcher();
+  launcher.binary = ADPCM_WINDOWS_BINARY;
+  Child child(
+      {.argv = launcher.command({"encode", "--quality", "best", "long.wav"}),
+       .cwd = dir.path().string(),
+       .timeout = std::chrono::milliseconds(120000)});
+  auto temporary_exists = [&] {
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+      if (entry.path().filename().string().starts_with("long.pcm.part"))
+        return true;
+    return false;
+  };
+  for (int i = 0; i < 1200 && child.running() && !temporary_exists(); ++i)
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  ASSERT_TRUE(temporary_exists()) << child.err_so_far();
+  ASSERT_EQ(kill(child.pid(), SIGINT), 0);
+  RunResult result = child.finish();
+  ASSERT_FALSE(result.timed_out) << result.describe();
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+    left.push_back(entry.path().filename().string());
+  EXPECT_EQ(left, std::vector<std::string>{"long.wav"}) << result.describe();
 }
 #endif
 

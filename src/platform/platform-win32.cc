@@ -301,10 +301,13 @@ int platform_open(const char *name, PlatformOpenMode mode, PlatformFile *file) {
   } else if (mode == PLATFORM_OPEN_WRITE_KEEP) {
     disposition = OPEN_ALWAYS;
   }
+  // A new file is a temporary one that the interrupt handler, on a thread
+  // of its own, must be able to delete while it is open.
+  DWORD share = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  if (mode == PLATFORM_OPEN_WRITE_NEW) share |= FILE_SHARE_DELETE;
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened.
-  HANDLE handle =
-      CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                  disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE handle = CreateFileA(name, access, share, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     if (mode != PLATFORM_OPEN_WRITE_NEW) return -1;
     DWORD error = GetLastError();
