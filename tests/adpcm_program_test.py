@@ -322,9 +322,18 @@ def case_json(work):
     check(result.returncode == 1, result.stderr)
     objects = [json.loads(line)
                for line in result.stdout.decode("utf-8").splitlines()]
+    # Names as they read: a control character and a byte that is no text
+    # as \xNN; the bytes of a name that is not UTF-8 beside it, so that a
+    # script can open the very file.
     check([o["input"] for o in objects] ==
-          names[:3] + ["bad\u00ff.wav", "infinite.wav", "absent.wav"],
+          names[:2] + ["line\\x0afeed.wav", "bad\\xff.wav", "infinite.wav",
+                       "absent.wav"],
           objects)
+    check([bytes.fromhex(o["input_bytes"]) for o in objects
+           if "input_bytes" in o] == [b"bad\xff.wav"], objects)
+    check(bytes.fromhex(objects[3]["output_bytes"]) == b"bad\xff.pcm" and
+          os.path.exists(os.path.join(os.fsencode(work), b"bad\xff.pcm")),
+          objects[3])
     check(objects[-1] == {"input": "absent.wav", "error": "names no file"},
           objects[-1])
     check(not objects[4]["silent"] and

@@ -11,6 +11,7 @@
 #include "adpcm_tool/report.h"
 #include "platform/platform.h"
 #include "support/console.h"
+#include "support/names.h"
 #include "support/output_file.h"
 
 namespace {
@@ -79,7 +80,7 @@ std::string output_refused(const std::string &input, const std::string &output,
 // Says why input failed, also to a script reading the JSON.
 int input_failed(const std::string &input, const std::string &error,
                  const AdpcmOptions &options) {
-  complain(input + ": " + error);
+  complain(shown_name(input) + ": " + error);
   if (options.json && options.command == ADPCM_ENCODE)
     print(PLATFORM_STDOUT, report_json_failure(input, error));
   return -1;
