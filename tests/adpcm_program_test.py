@@ -44,16 +44,39 @@ def tone(frequency, rate, seconds, level=0.5):
             for i in range(int(rate * seconds))]
 
 
-def run(*args, env_limit=None, ignore_limit_signal=True):
+def run(*args, env_limit=None, ignore_limit_signal=True, limits=(),
+        cwd=None):
+    """limits: (resource, value) pairs set in the child."""
     def limit():
         if env_limit is not None:
             resource.setrlimit(resource.RLIMIT_FSIZE, (env_limit, env_limit))
             # Python ignores the signal itself; the child decides here.
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN if ignore_limit_signal
                           else signal.SIG_DFL)
+        for which, value in limits:
+            resource.setrlimit(which, (value, value))
     return subprocess.run([ADPCM, *args], capture_output=True,
                           preexec_fn=limit, restore_signals=False,
-                          env={"LC_ALL": "C"})
+                          env={"LC_ALL": "C"}, cwd=cwd)
+
+
+def sanitized():
+    """Whether adpcm is built with AddressSanitizer, whose shadow memory
+    cannot live under an address-space limit."""
+    with open(ADPCM, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+def write_float_wav(path, values, width=4, channels=1):
+    """A floating-point WAV of any values, infinities and NaN too."""
+    data = struct.pack(f"<{len(values)}{'f' if width == 4 else 'd'}",
+                       *values)
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " +
+                struct.pack("<IHHIIHH", 16, 3, channels, 15625,
+                            15625 * width * channels, width * channels,
+                            8 * width) +
+                b"data" + struct.pack("<I", len(data)) + data)
 
 
 def decoded(path):
@@ -309,11 +332,7 @@ def case_json(work):
     values = [0.5 * math.sin(i / 5) for i in range(2000)]
     values[100] = float("inf")
     values[200] = float("nan")
-    with open(infinite, "wb") as f:
-        data = struct.pack(f"<{len(values)}f", *values)
-        f.write(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " +
-                struct.pack("<IHHIIHH", 16, 3, 1, 15625, 15625 * 4, 4, 32) +
-                b"data" + struct.pack("<I", len(data)) + data)
+    write_float_wav(infinite, values)
     inputs = [os.fsencode(n) for n in names] + [b"infinite.wav",
                                                  b"absent.wav"]
     result = subprocess.run([os.fsencode(ADPCM), b"encode", b"--json",
@@ -334,10 +353,67 @@ def case_json(work):
     check(b" -> " not in result.stderr, result.stderr)
 
 
+def case_huge_samples(work):
+    """Finite samples too large for arithmetic (the largest float, 1e300 in
+    a double file) are taken as infinity is, full scale: the same sample and
+    report, no infinity in it."""
+    tone_values = [0.5 * math.sin(i / 5) for i in range(2000)]
+    for width, huge in ((4, 3.4028234663852886e38), (4, 3.4e38),
+                        (8, 1e300), (8, 1.7976931348623157e308)):
+        made = {}
+        for name, big in (("huge", huge), ("infinite", math.inf)):
+            values = list(tone_values)
+            values[100], values[700], values[701] = big, -big, big
+            write_float_wav(os.path.join(work, name + ".wav"), values, width)
+        for options in ([], ["--gain", "0"]):
+            for name in ("huge", "infinite"):
+                result = run("encode", "--force", *options, name + ".wav",
+                             cwd=work)
+                check(result.returncode == 0, result.stderr)
+                with open(os.path.join(work, name + ".pcm"), "rb") as f:
+                    made[name] = (f.read(),
+                                  result.stderr.replace(b"infinite", b"huge"))
+            check(made["huge"] == made["infinite"],
+                  f"{huge} ({width} bytes, {options}): {made['huge'][1]} "
+                  f"against {made['infinite'][1]}")
+            check(b"inf" not in made["huge"][1] and
+                  b"nan" not in made["huge"][1], made["huge"][1])
+
+
+def case_handles(work):
+    """A sound file is closed however its reading ends, an exception too:
+    with few descriptors, inputs that run out of memory once open never
+    leave the later ones without one."""
+    if sanitized():
+        print("Skipped: the sanitizer's shadow memory cannot live under "
+              "RLIMIT_AS")
+        return 0
+    # 1024 channels: the block read takes 64 MiB, past the limit below.
+    wide = os.path.join(work, "wide.wav")
+    with wave.open(wide, "wb") as out:
+        out.setnchannels(1024)
+        out.setsampwidth(2)
+        out.setframerate(15625)
+        out.writeframes(b"\x10\x00" * 1024 * 4)
+    good = os.path.join(work, "good.wav")
+    write_wav(good, tone(440, 15625, 0.2), 15625)
+    alone = run("encode", "good.wav", cwd=work)
+    check(alone.returncode == 0, alone.stderr)
+    os.remove(os.path.join(work, "good.pcm"))
+    inputs = ["wide.wav"] * 12 + ["good.wav"]
+    result = run("encode", *inputs, cwd=work,
+                 limits=[(resource.RLIMIT_AS, 48 << 20),
+                         (resource.RLIMIT_NOFILE, 12)])
+    check(result.returncode == 1 and result.stderr ==
+          b"adpcm: wide.wav: not enough memory\n" * 12 + alone.stderr,
+          result.stderr)
+
+
 CASES = {"Formats": case_formats, "Resampling": case_resampling,
          "StereoAndSizes": case_stereo_and_sizes, "Failures": case_failures,
          "Interrupted": case_interrupted, "Refusals": case_refusals,
-         "Json": case_json}
+         "Json": case_json, "HugeSamples": case_huge_samples,
+         "Handles": case_handles}
 
 
 def main(argv):
