@@ -81,7 +81,7 @@ def write_float_wav(path, values, width=4, channels=1):
 
 def decoded(path):
     """The WAV that adpcm decode makes of path, as 12-bit values."""
-    wav = path[:-4] + ".wav"
+    wav = path[:-4] + ".decoded.wav"
     result = run("decode", "--force", path)
     assert result.returncode == 0, result.stderr
     with wave.open(wav) as reader:
@@ -409,11 +409,200 @@ def case_handles(work):
           result.stderr)
 
 
+def listing(work):
+    return sorted(os.listdir(work))
+
+
+def case_round_trip(work):
+    """encode, decode, decode again, decode -f, all in one folder: the source
+    is never replaced, nor offered to --force."""
+    write_wav(os.path.join(work, "kick.wav"), tone(440, 15625, 0.2), 15625)
+    with open(os.path.join(work, "kick.wav"), "rb") as f:
+        source = f.read()
+    steps = [
+        (["encode", "kick.wav"], 0, None),
+        (["decode", "kick.pcm"], 0, b""),
+        (["decode", "kick.pcm"], 1,
+         b"adpcm: kick.pcm: kick.decoded.wav exists (--force replaces it)\n"),
+        (["decode", "-f", "kick.pcm"], 0, b""),
+        # Named by -o, a sound that encodes to the sample may be its source.
+        (["decode", "-o", "kick.wav", "kick.pcm"], 1,
+         b"adpcm: kick.pcm: kick.wav exists and may be the sound it was "
+         b"made from\n"),
+        # A second round trip from the decoded sound leaves both alone.
+        (["encode", "kick.decoded.wav"], 0, None),
+        (["decode", "kick.decoded.pcm"], 0, b""),
+    ]
+    for args, status, errors in steps:
+        result = run(*args, cwd=work)
+        check(result.returncode == status and result.stdout == b"" and
+              (errors is None or result.stderr == errors),
+              f"{args}: status {result.returncode}: {result.stderr}")
+        with open(os.path.join(work, "kick.wav"), "rb") as f:
+            check(f.read() == source, f"{args} changed the source")
+    check(listing(work) == ["kick.decoded.decoded.wav", "kick.decoded.pcm",
+                            "kick.decoded.wav", "kick.pcm", "kick.wav"],
+          listing(work))
+    with wave.open(os.path.join(work, "kick.decoded.wav")) as reader:
+        check((reader.getnchannels(), reader.getsampwidth(),
+               reader.getframerate(), reader.getnframes()) ==
+              (1, 2, 15625, 2 * os.path.getsize(
+                  os.path.join(work, "kick.pcm"))), "not the decoded sample")
+
+
+def case_letter_case(work):
+    """A name in another letter case is the file it finds: the input read,
+    and an existing output refused or replaced, never a second file."""
+    probe = os.path.join(work, "probe")
+    open(probe, "w").close()
+    if os.path.exists(os.path.join(work, "PROBE")):
+        print("Skipped: the file system ignores letter case")
+        return 0
+    os.remove(probe)
+    write_wav(os.path.join(work, "Voice.wav"), tone(440, 15625, 0.2), 15625)
+    alone = run("encode", "Voice.wav", cwd=work)
+    check(alone.returncode == 0, alone.stderr)
+    with open(os.path.join(work, "Voice.pcm"), "rb") as f:
+        sample = f.read()
+    os.remove(os.path.join(work, "Voice.pcm"))
+    # The input is named as given; the output as it is written.
+    line = b"VOICE.WAV" + alone.stderr[len(b"Voice.wav"):]
+    check(line.startswith(b"VOICE.WAV: WAV") and b"-> Voice.pcm:" in line,
+          line)
+
+    def contents(name):
+        with open(os.path.join(work, name), "rb") as f:
+            return f.read()
+
+    def write(name, data):
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+
+    steps = [
+        (["encode", "VOICE.WAV"], 0, line, ["Voice.pcm", "Voice.wav"],
+         ("Voice.pcm", sample)),
+        (["encode", "VOICE.WAV"], 1,
+         b"adpcm: VOICE.WAV: Voice.pcm exists (--force replaces it)\n",
+         ["Voice.pcm", "Voice.wav"], ("Voice.pcm", sample)),
+    ]
+    for args, status, errors, names, (name, data) in steps:
+        result = run(*args, cwd=work)
+        check((result.returncode, result.stderr) == (status, errors),
+              f"{args}: status {result.returncode}: {result.stderr}")
+        check(listing(work) == names, f"{args}: {listing(work)}")
+        check(contents(name) == data, f"{args}: {name} holds other bytes")
+    # An old output in a third spelling: refused, then replaced by -f.
+    os.rename(os.path.join(work, "Voice.pcm"), os.path.join(work, "voice.PCM"))
+    write("voice.PCM", b"old")
+    result = run("encode", "VOICE.WAV", cwd=work)
+    check((result.returncode, result.stderr) ==
+          (1, b"adpcm: VOICE.WAV: voice.PCM exists (--force replaces it)\n"),
+          result.stderr)
+    check(contents("voice.PCM") == b"old", "replaced without --force")
+    result = run("encode", "-f", "VOICE.WAV", cwd=work)
+    check(result.returncode == 0 and
+          result.stderr == line.replace(b"-> Voice.pcm", b"-> voice.PCM"),
+          result.stderr)
+    check(listing(work) == ["Voice.wav", "voice.PCM"], listing(work))
+    check(contents("voice.PCM") == sample, "voice.PCM was not replaced")
+    write("VOICE.DECODED.WAV", b"old")
+    result = run("decode", "VOICE.PCM", cwd=work)
+    check((result.returncode, result.stderr) ==
+          (1, b"adpcm: VOICE.PCM: VOICE.DECODED.WAV exists (--force "
+              b"replaces it)\n"), result.stderr)
+    result = run("decode", "-f", "VOICE.PCM", cwd=work)
+    check((result.returncode, result.stderr) == (0, b""), result.stderr)
+    check(listing(work) == ["VOICE.DECODED.WAV", "Voice.wav", "voice.PCM"],
+          listing(work))
+    check(len(contents("VOICE.DECODED.WAV")) == 44 + 4 * len(sample),
+          "VOICE.DECODED.WAV was not replaced")
+    # -d's directory as found too.
+    os.mkdir(os.path.join(work, "Out"))
+    result = run("encode", "-d", "OUT", "VOICE.WAV", cwd=work)
+    check(result.returncode == 0, result.stderr)
+    check(listing(os.path.join(work, "Out")) == ["Voice.pcm"] and
+          "OUT" not in listing(work), listing(work))
+
+
+def case_directory(work):
+    """-d makes its directory (the last component only), and a directory
+    it cannot have is said once, not for each input."""
+    write_wav(os.path.join(work, "good.wav"), tone(440, 15625, 0.2), 15625)
+    open(os.path.join(work, "plain"), "w").close()
+    before = listing(work)
+    cant = b"cannot make the directory missing/deeper: No such file or directory"
+    cases = [
+        (["encode", "-d", "missing/deeper", "good.wav", "good.wav"], b"",
+         b"adpcm: " + cant + b"\n"),
+        # A script still has an object for each input.
+        (["encode", "--json", "-d", "missing/deeper", "good.wav", "good.wav"],
+         (b'{"input": "good.wav", "error": "' + cant + b'"}\n') * 2,
+         b"adpcm: " + cant + b"\n"),
+        (["decode", "-d", "plain", "good.pcm"], b"",
+         b"adpcm: plain is not a directory\n"),
+        # Nothing made: the directory made for it goes again.
+        (["encode", "-d", "fresh", "absent.wav"], b"",
+         b"adpcm: absent.wav: names no file\n"),
+    ]
+    for args, out, errors in cases:
+        result = run(*args, cwd=work)
+        check((result.returncode, result.stdout, result.stderr) ==
+              (1, out, errors), f"{args}: {result.returncode}: "
+              f"{result.stdout} {result.stderr}")
+        check(listing(work) == before, f"{args}: left {listing(work)}")
+    result = run("encode", "-d", "new", "good.wav", cwd=work)
+    check(result.returncode == 0, result.stderr)
+    result = run("decode", "-d", "new/sub", "new/good.pcm", cwd=work)
+    check(result.returncode == 0, result.stderr)
+    check(listing(os.path.join(work, "new")) == ["good.pcm", "sub"] and
+          listing(os.path.join(work, "new", "sub")) == ["good.decoded.wav"],
+          f"{listing(os.path.join(work, 'new'))}")
+
+
+def case_decode_memory(work):
+    """decode streams: a 12 MiB sample under an address-space limit that a
+    whole decode in memory (about ten times its size) would pass, byte for
+    byte the decode of a small block repeated."""
+    import random
+    rng = random.Random(5)
+    # After any codes, 0xBB walks the decoder down to its floor at the
+    # smallest step, and 0x33 and 0x00 bring it back to 0 at that step: the
+    # state a sample starts in, so that each copy decodes alike.
+    block = (bytes(rng.randrange(256) for _ in range(3001)) +
+             b"\xbb" * 171 + b"\x33" * 73 + b"\x00")
+    copies = (12 << 20) // len(block)
+    for name, data in (("small.pcm", block), ("twice.pcm", block * 2),
+                       ("big.pcm", block * copies)):
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+    for name in ("small.pcm", "twice.pcm"):
+        result = run("decode", name, cwd=work)
+        check((result.returncode, result.stderr) == (0, b""), result.stderr)
+    with open(os.path.join(work, "small.decoded.wav"), "rb") as f:
+        small = f.read()[44:]
+    with open(os.path.join(work, "twice.decoded.wav"), "rb") as f:
+        check(f.read()[44:] == small * 2, "the block does not end at 0")
+    limits = [] if sanitized() else [(resource.RLIMIT_AS, 64 << 20)]
+    result = run("decode", "big.pcm", cwd=work, limits=limits)
+    check((result.returncode, result.stderr) == (0, b""), result.stderr)
+    data_size = 4 * len(block) * copies
+    header = (b"RIFF" + struct.pack("<I", 36 + data_size) + b"WAVEfmt " +
+              struct.pack("<IHHIIHH", 16, 1, 1, 15625, 31250, 2, 16) +
+              b"data" + struct.pack("<I", data_size))
+    with open(os.path.join(work, "big.decoded.wav"), "rb") as f:
+        check(f.read(44) == header, "the header")
+        for copy in range(copies):
+            check(f.read(len(small)) == small, f"copy {copy} differs")
+        check(f.read() == b"", "bytes after the data")
+
+
 CASES = {"Formats": case_formats, "Resampling": case_resampling,
          "StereoAndSizes": case_stereo_and_sizes, "Failures": case_failures,
          "Interrupted": case_interrupted, "Refusals": case_refusals,
          "Json": case_json, "HugeSamples": case_huge_samples,
-         "Handles": case_handles}
+         "Handles": case_handles, "RoundTrip": case_round_trip,
+         "LetterCase": case_letter_case, "Directory": case_directory,
+         "DecodeMemory": case_decode_memory}
 
 
 def main(argv):

@@ -218,14 +218,15 @@ int parse_adpcm_options(int argc, char **argv, AdpcmOptions *options,
 
 const char ADPCM_HELP[] =
     "Usage: adpcm encode [OPTIONS] IN...\n"
-    "       adpcm decode [--rate HZ] IN.pcm...\n"
+    "       adpcm decode [--rate HZ] [-o OUT | -d DIR] [-f] IN.pcm...\n"
     "\n"
     "encode turns each sound file IN into the chip's 4-bit ADPCM, written\n"
     "beside it as IN with the extension .pcm; decode turns each IN.pcm back\n"
-    "into a 16-bit WAV file, IN.wav.\n"
+    "into a 16-bit WAV file, IN.decoded.wav, a name that is never the\n"
+    "sound's it was made from.\n"
     "\n"
     "  -o OUT          write the one input's output to OUT\n"
-    "  -d DIR          write every output into DIR\n"
+    "  -d DIR          write every output into DIR, made if it is absent\n"
     "  -f, --force     replace output files that exist\n"
     "  --rate HZ       the playback rate, 1000 to 48000 (default 15625; the\n"
     "                  chip's others are 10417, 7813, 5208 and 3906)\n"
