@@ -234,6 +234,22 @@ def case_failures(work):
     for usage in (["--rate", "999"], ["--gain", "3", "--peak", "-3"]):
         result = run("encode", *usage, good)
         check(result.returncode == 2, f"{usage}: {result.returncode}")
+    # The command first, no value for a flag, no JSON from decode: said
+    # before anything is made.
+    before = listing(work)
+    for args, error in (
+            (["--quality", "best", "encode", good],
+             b"--quality comes before the command: the command comes first, "
+             b"as in adpcm encode [OPTIONS] IN... or adpcm decode [OPTIONS] "
+             b"IN.pcm..."),
+            (["encode", "--no-settle=x", good], b"--no-settle takes no value"),
+            (["decode", "--json", good], b"--json is an option of adpcm "
+             b"encode")):
+        result = run(*args)
+        check((result.returncode, result.stdout, result.stderr) ==
+              (2, b"", b"adpcm: " + error + b"\nTry 'adpcm --help'.\n"),
+              f"{args}: {result.returncode}: {result.stderr}")
+        check(listing(work) == before, f"{args}: {listing(work)}")
 
 
 def case_interrupted(work):
