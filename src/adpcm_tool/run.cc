@@ -139,8 +139,8 @@ int encode_one(const std::string &input, const AdpcmOptions &options,
 int decode_one(const std::string &input, const AdpcmOptions &options,
                std::vector<std::string> *made) {
   std::string sample = found_name(input);
-  // Never the name of the sound the sample was encoded from (IN.wav): its
-  // extension is not the last one.
+  // Never the sound IN.pcm was encoded from: IN.decoded.wav would encode
+  // to IN.decoded.pcm.
   std::string output = found_output(sample, options, ".decoded.wav");
   std::string error = output_refused(sample, output, options, *made);
   if (!error.empty()) return input_failed(input, error, options);
