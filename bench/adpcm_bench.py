@@ -178,7 +178,8 @@ def sox_route(wav, output, cwd):
 def decoded(args, pcm, cwd):
     """What src/adpcm plays of pcm, as 12-bit values."""
     run([args.adpcm, "decode", "--force", pcm], cwd)
-    return [v // 16 for v in read_wav(os.path.join(cwd, pcm[:-4] + ".wav"))]
+    wav = os.path.join(cwd, pcm[:-4] + ".decoded.wav")
+    return [v // 16 for v in read_wav(wav)]
 
 
 def snr_db(target, played):

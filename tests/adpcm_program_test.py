@@ -44,21 +44,44 @@ def tone(frequency, rate, seconds, level=0.5):
             for i in range(int(rate * seconds))]
 
 
-def run(*args, env_limit=None, ignore_limit_signal=True):
+def run(*args, env_limit=None, ignore_limit_signal=True, limits=(),
+        cwd=None):
+    """limits: (resource, value) pairs set in the child."""
     def limit():
         if env_limit is not None:
             resource.setrlimit(resource.RLIMIT_FSIZE, (env_limit, env_limit))
             # Python ignores the signal itself; the child decides here.
             signal.signal(signal.SIGXFSZ, signal.SIG_IGN if ignore_limit_signal
                           else signal.SIG_DFL)
+        for which, value in limits:
+            resource.setrlimit(which, (value, value))
     return subprocess.run([ADPCM, *args], capture_output=True,
                           preexec_fn=limit, restore_signals=False,
-                          env={"LC_ALL": "C"})
+                          env={"LC_ALL": "C"}, cwd=cwd)
+
+
+def sanitized():
+    """Whether adpcm is built with AddressSanitizer, whose shadow memory
+    cannot live under an address-space limit."""
+    with open(ADPCM, "rb") as f:
+        return b"__asan_init" in f.read()
+
+
+def write_float_wav(path, values, width=4, channels=1):
+    """A floating-point WAV of any values, infinities and NaN too."""
+    data = struct.pack(f"<{len(values)}{'f' if width == 4 else 'd'}",
+                       *values)
+    with open(path, "wb") as f:
+        f.write(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " +
+                struct.pack("<IHHIIHH", 16, 3, channels, 15625,
+                            15625 * width * channels, width * channels,
+                            8 * width) +
+                b"data" + struct.pack("<I", len(data)) + data)
 
 
 def decoded(path):
     """The WAV that adpcm decode makes of path, as 12-bit values."""
-    wav = path[:-4] + ".wav"
+    wav = path[:-4] + ".decoded.wav"
     result = run("decode", "--force", path)
     assert result.returncode == 0, result.stderr
     with wave.open(wav) as reader:
@@ -211,6 +234,22 @@ def case_failures(work):
     for usage in (["--rate", "999"], ["--gain", "3", "--peak", "-3"]):
         result = run("encode", *usage, good)
         check(result.returncode == 2, f"{usage}: {result.returncode}")
+    # The command first, no value for a flag, no JSON from decode: said
+    # before anything is made.
+    before = listing(work)
+    for args, error in (
+            (["--quality", "best", "encode", good],
+             b"--quality comes before the command: the command comes first, "
+             b"as in adpcm encode [OPTIONS] IN... or adpcm decode [OPTIONS] "
+             b"IN.pcm..."),
+            (["encode", "--no-settle=x", good], b"--no-settle takes no value"),
+            (["decode", "--json", good], b"--json is an option of adpcm "
+             b"encode")):
+        result = run(*args)
+        check((result.returncode, result.stdout, result.stderr) ==
+              (2, b"", b"adpcm: " + error + b"\nTry 'adpcm --help'.\n"),
+              f"{args}: {result.returncode}: {result.stderr}")
+        check(listing(work) == before, f"{args}: {listing(work)}")
 
 
 def case_interrupted(work):
@@ -309,11 +348,7 @@ def case_json(work):
     values = [0.5 * math.sin(i / 5) for i in range(2000)]
     values[100] = float("inf")
     values[200] = float("nan")
-    with open(infinite, "wb") as f:
-        data = struct.pack(f"<{len(values)}f", *values)
-        f.write(b"RIFF" + struct.pack("<I", 36 + len(data)) + b"WAVEfmt " +
-                struct.pack("<IHHIIHH", 16, 3, 1, 15625, 15625 * 4, 4, 32) +
-                b"data" + struct.pack("<I", len(data)) + data)
+    write_float_wav(infinite, values)
     inputs = [os.fsencode(n) for n in names] + [b"infinite.wav",
                                                  b"absent.wav"]
     result = subprocess.run([os.fsencode(ADPCM), b"encode", b"--json",
@@ -343,10 +378,256 @@ def case_json(work):
     check(b" -> " not in result.stderr, result.stderr)
 
 
+def case_huge_samples(work):
+    """Finite samples too large for arithmetic (the largest float, 1e300 in
+    a double file) are taken as infinity is, full scale: the same sample and
+    report, no infinity in it."""
+    tone_values = [0.5 * math.sin(i / 5) for i in range(2000)]
+    for width, huge in ((4, 3.4028234663852886e38), (4, 3.4e38),
+                        (8, 1e300), (8, 1.7976931348623157e308)):
+        made = {}
+        for name, big in (("huge", huge), ("infinite", math.inf)):
+            values = list(tone_values)
+            values[100], values[700], values[701] = big, -big, big
+            write_float_wav(os.path.join(work, name + ".wav"), values, width)
+        for options in ([], ["--gain", "0"]):
+            for name in ("huge", "infinite"):
+                result = run("encode", "--force", *options, name + ".wav",
+                             cwd=work)
+                check(result.returncode == 0, result.stderr)
+                with open(os.path.join(work, name + ".pcm"), "rb") as f:
+                    made[name] = (f.read(),
+                                  result.stderr.replace(b"infinite", b"huge"))
+            check(made["huge"] == made["infinite"],
+                  f"{huge} ({width} bytes, {options}): {made['huge'][1]} "
+                  f"against {made['infinite'][1]}")
+            check(b"inf" not in made["huge"][1] and
+                  b"nan" not in made["huge"][1], made["huge"][1])
+
+
+def case_handles(work):
+    """A sound file is closed however its reading ends, an exception too:
+    with few descriptors, inputs that run out of memory once open never
+    leave the later ones without one."""
+    if sanitized():
+        print("Skipped: the sanitizer's shadow memory cannot live under "
+              "RLIMIT_AS")
+        return 0
+    # 1024 channels: the block read takes 64 MiB, past the limit below.
+    wide = os.path.join(work, "wide.wav")
+    with wave.open(wide, "wb") as out:
+        out.setnchannels(1024)
+        out.setsampwidth(2)
+        out.setframerate(15625)
+        out.writeframes(b"\x10\x00" * 1024 * 4)
+    good = os.path.join(work, "good.wav")
+    write_wav(good, tone(440, 15625, 0.2), 15625)
+    alone = run("encode", "good.wav", cwd=work)
+    check(alone.returncode == 0, alone.stderr)
+    os.remove(os.path.join(work, "good.pcm"))
+    inputs = ["wide.wav"] * 12 + ["good.wav"]
+    result = run("encode", *inputs, cwd=work,
+                 limits=[(resource.RLIMIT_AS, 48 << 20),
+                         (resource.RLIMIT_NOFILE, 12)])
+    check(result.returncode == 1 and result.stderr ==
+          b"adpcm: wide.wav: not enough memory\n" * 12 + alone.stderr,
+          result.stderr)
+
+
+def listing(work):
+    return sorted(os.listdir(work))
+
+
+def case_round_trip(work):
+    """encode, decode, decode again, decode -f, all in one folder: the source
+    is never replaced, nor offered to --force."""
+    write_wav(os.path.join(work, "kick.wav"), tone(440, 15625, 0.2), 15625)
+    with open(os.path.join(work, "kick.wav"), "rb") as f:
+        source = f.read()
+    steps = [
+        (["encode", "kick.wav"], 0, None),
+        (["decode", "kick.pcm"], 0, b""),
+        (["decode", "kick.pcm"], 1,
+         b"adpcm: kick.pcm: kick.decoded.wav exists (--force replaces it)\n"),
+        (["decode", "-f", "kick.pcm"], 0, b""),
+        # Named by -o, a sound that encodes to the sample may be its source.
+        (["decode", "-o", "kick.wav", "kick.pcm"], 1,
+         b"adpcm: kick.pcm: kick.wav exists and may be the sound it was "
+         b"made from\n"),
+        # A second round trip from the decoded sound leaves both alone.
+        (["encode", "kick.decoded.wav"], 0, None),
+        (["decode", "kick.decoded.pcm"], 0, b""),
+    ]
+    for args, status, errors in steps:
+        result = run(*args, cwd=work)
+        check(result.returncode == status and result.stdout == b"" and
+              (errors is None or result.stderr == errors),
+              f"{args}: status {result.returncode}: {result.stderr}")
+        with open(os.path.join(work, "kick.wav"), "rb") as f:
+            check(f.read() == source, f"{args} changed the source")
+    check(listing(work) == ["kick.decoded.decoded.wav", "kick.decoded.pcm",
+                            "kick.decoded.wav", "kick.pcm", "kick.wav"],
+          listing(work))
+    with wave.open(os.path.join(work, "kick.decoded.wav")) as reader:
+        check((reader.getnchannels(), reader.getsampwidth(),
+               reader.getframerate(), reader.getnframes()) ==
+              (1, 2, 15625, 2 * os.path.getsize(
+                  os.path.join(work, "kick.pcm"))), "not the decoded sample")
+
+
+def case_letter_case(work):
+    """A name in another letter case is the file it finds: the input read,
+    and an existing output refused or replaced, never a second file."""
+    probe = os.path.join(work, "probe")
+    open(probe, "w").close()
+    if os.path.exists(os.path.join(work, "PROBE")):
+        print("Skipped: the file system ignores letter case")
+        return 0
+    os.remove(probe)
+    write_wav(os.path.join(work, "Voice.wav"), tone(440, 15625, 0.2), 15625)
+    alone = run("encode", "Voice.wav", cwd=work)
+    check(alone.returncode == 0, alone.stderr)
+    with open(os.path.join(work, "Voice.pcm"), "rb") as f:
+        sample = f.read()
+    os.remove(os.path.join(work, "Voice.pcm"))
+    # The input is named as given; the output as it is written.
+    line = b"VOICE.WAV" + alone.stderr[len(b"Voice.wav"):]
+    check(line.startswith(b"VOICE.WAV: WAV") and b"-> Voice.pcm:" in line,
+          line)
+
+    def contents(name):
+        with open(os.path.join(work, name), "rb") as f:
+            return f.read()
+
+    def write(name, data):
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+
+    steps = [
+        (["encode", "VOICE.WAV"], 0, line, ["Voice.pcm", "Voice.wav"],
+         ("Voice.pcm", sample)),
+        (["encode", "VOICE.WAV"], 1,
+         b"adpcm: VOICE.WAV: Voice.pcm exists (--force replaces it)\n",
+         ["Voice.pcm", "Voice.wav"], ("Voice.pcm", sample)),
+    ]
+    for args, status, errors, names, (name, data) in steps:
+        result = run(*args, cwd=work)
+        check((result.returncode, result.stderr) == (status, errors),
+              f"{args}: status {result.returncode}: {result.stderr}")
+        check(listing(work) == names, f"{args}: {listing(work)}")
+        check(contents(name) == data, f"{args}: {name} holds other bytes")
+    # An old output in a third spelling: refused, then replaced by -f.
+    os.rename(os.path.join(work, "Voice.pcm"), os.path.join(work, "voice.PCM"))
+    write("voice.PCM", b"old")
+    result = run("encode", "VOICE.WAV", cwd=work)
+    check((result.returncode, result.stderr) ==
+          (1, b"adpcm: VOICE.WAV: voice.PCM exists (--force replaces it)\n"),
+          result.stderr)
+    check(contents("voice.PCM") == b"old", "replaced without --force")
+    result = run("encode", "-f", "VOICE.WAV", cwd=work)
+    check(result.returncode == 0 and
+          result.stderr == line.replace(b"-> Voice.pcm", b"-> voice.PCM"),
+          result.stderr)
+    check(listing(work) == ["Voice.wav", "voice.PCM"], listing(work))
+    check(contents("voice.PCM") == sample, "voice.PCM was not replaced")
+    write("VOICE.DECODED.WAV", b"old")
+    result = run("decode", "VOICE.PCM", cwd=work)
+    check((result.returncode, result.stderr) ==
+          (1, b"adpcm: VOICE.PCM: VOICE.DECODED.WAV exists (--force "
+              b"replaces it)\n"), result.stderr)
+    result = run("decode", "-f", "VOICE.PCM", cwd=work)
+    check((result.returncode, result.stderr) == (0, b""), result.stderr)
+    check(listing(work) == ["VOICE.DECODED.WAV", "Voice.wav", "voice.PCM"],
+          listing(work))
+    check(len(contents("VOICE.DECODED.WAV")) == 44 + 4 * len(sample),
+          "VOICE.DECODED.WAV was not replaced")
+    # -d's directory as found too.
+    os.mkdir(os.path.join(work, "Out"))
+    result = run("encode", "-d", "OUT", "VOICE.WAV", cwd=work)
+    check(result.returncode == 0, result.stderr)
+    check(listing(os.path.join(work, "Out")) == ["Voice.pcm"] and
+          "OUT" not in listing(work), listing(work))
+
+
+def case_directory(work):
+    """-d makes its directory (the last component only), and a directory
+    it cannot have is said once, not for each input."""
+    write_wav(os.path.join(work, "good.wav"), tone(440, 15625, 0.2), 15625)
+    open(os.path.join(work, "plain"), "w").close()
+    before = listing(work)
+    cant = b"cannot make the directory missing/deeper: No such file or directory"
+    cases = [
+        (["encode", "-d", "missing/deeper", "good.wav", "good.wav"], b"",
+         b"adpcm: " + cant + b"\n"),
+        # A script still has an object for each input.
+        (["encode", "--json", "-d", "missing/deeper", "good.wav", "good.wav"],
+         (b'{"input": "good.wav", "error": "' + cant + b'"}\n') * 2,
+         b"adpcm: " + cant + b"\n"),
+        (["decode", "-d", "plain", "good.pcm"], b"",
+         b"adpcm: plain is not a directory\n"),
+        # Nothing made: the directory made for it goes again.
+        (["encode", "-d", "fresh", "absent.wav"], b"",
+         b"adpcm: absent.wav: names no file\n"),
+    ]
+    for args, out, errors in cases:
+        result = run(*args, cwd=work)
+        check((result.returncode, result.stdout, result.stderr) ==
+              (1, out, errors), f"{args}: {result.returncode}: "
+              f"{result.stdout} {result.stderr}")
+        check(listing(work) == before, f"{args}: left {listing(work)}")
+    result = run("encode", "-d", "new", "good.wav", cwd=work)
+    check(result.returncode == 0, result.stderr)
+    result = run("decode", "-d", "new/sub", "new/good.pcm", cwd=work)
+    check(result.returncode == 0, result.stderr)
+    check(listing(os.path.join(work, "new")) == ["good.pcm", "sub"] and
+          listing(os.path.join(work, "new", "sub")) == ["good.decoded.wav"],
+          f"{listing(os.path.join(work, 'new'))}")
+
+
+def case_decode_memory(work):
+    """decode streams: a 12 MiB sample under an address-space limit that a
+    whole decode in memory (about ten times its size) would pass, byte for
+    byte the decode of a small block repeated."""
+    import random
+    rng = random.Random(5)
+    # After any codes, 0xBB walks the decoder down to its floor at the
+    # smallest step, and 0x33 and 0x00 bring it back to 0 at that step: the
+    # state a sample starts in, so that each copy decodes alike.
+    block = (bytes(rng.randrange(256) for _ in range(3001)) +
+             b"\xbb" * 171 + b"\x33" * 73 + b"\x00")
+    copies = (12 << 20) // len(block)
+    for name, data in (("small.pcm", block), ("twice.pcm", block * 2),
+                       ("big.pcm", block * copies)):
+        with open(os.path.join(work, name), "wb") as f:
+            f.write(data)
+    for name in ("small.pcm", "twice.pcm"):
+        result = run("decode", name, cwd=work)
+        check((result.returncode, result.stderr) == (0, b""), result.stderr)
+    with open(os.path.join(work, "small.decoded.wav"), "rb") as f:
+        small = f.read()[44:]
+    with open(os.path.join(work, "twice.decoded.wav"), "rb") as f:
+        check(f.read()[44:] == small * 2, "the block does not end at 0")
+    limits = [] if sanitized() else [(resource.RLIMIT_AS, 64 << 20)]
+    result = run("decode", "big.pcm", cwd=work, limits=limits)
+    check((result.returncode, result.stderr) == (0, b""), result.stderr)
+    data_size = 4 * len(block) * copies
+    header = (b"RIFF" + struct.pack("<I", 36 + data_size) + b"WAVEfmt " +
+              struct.pack("<IHHIIHH", 16, 1, 1, 15625, 31250, 2, 16) +
+              b"data" + struct.pack("<I", data_size))
+    with open(os.path.join(work, "big.decoded.wav"), "rb") as f:
+        check(f.read(44) == header, "the header")
+        for copy in range(copies):
+            check(f.read(len(small)) == small, f"copy {copy} differs")
+        check(f.read() == b"", "bytes after the data")
+
+
 CASES = {"Formats": case_formats, "Resampling": case_resampling,
          "StereoAndSizes": case_stereo_and_sizes, "Failures": case_failures,
          "Interrupted": case_interrupted, "Refusals": case_refusals,
-         "Json": case_json}
+         "Json": case_json, "HugeSamples": case_huge_samples,
+         "Handles": case_handles, "RoundTrip": case_round_trip,
+         "LetterCase": case_letter_case, "Directory": case_directory,
+         "DecodeMemory": case_decode_memory}
 
 
 def main(argv):

@@ -7,9 +7,9 @@
 #include "adpcm/adpcm.h"
 #include "adpcm/encoder.h"
 #include "adpcm_tool/level.h"
-#include "support/output_file.h"
 #include "adpcm_tool/sound_file.h"
 #include "platform/platform.h"
+#include "support/output_file.h"
 #include "wav/wav.h"
 
 namespace {
@@ -117,42 +117,57 @@ std::function<void(double)> pass_progress(
   };
 }
 
-int read_whole(const std::string &name, std::string *bytes,
-               std::string *error) {
-  PlatformFile file;
-  int opened = platform_open_regular(name.c_str(), &file);
-  if (opened != 0) {
-    *error = opened == -2   ? "is a directory"
-             : opened == -3 ? "is not a regular file"
-                            : "cannot open it: " + system_reason();
-    return -1;
-  }
-  bytes->clear();
-  char buffer[65536];
+// The coded bytes read and decoded a block at a time, each block's WAV
+// bytes handed to output as they come.
+constexpr std::size_t DECODE_BLOCK_BYTES = 65536;
+
+int decode_stream(PlatformFile file, std::uint64_t length, OutputFile *output,
+                  std::string *error) {
+  std::vector<unsigned char> coded(DECODE_BLOCK_BYTES);
+  std::vector<std::int16_t> signal(coded.size() * ADPCM_SAMPLES_PER_BYTE);
+  std::string bytes;
+  AdpcmState state = {0, 0};
+  std::uint64_t done = 0;
   for (;;) {
-    std::ptrdiff_t n = platform_read(file, buffer, sizeof buffer);
+    std::uint64_t left = length - done;
+    // One byte past the length, so that a file that grew is seen.
+    std::size_t want =
+        left < coded.size() ? static_cast<std::size_t>(left) + 1 : coded.size();
+    std::ptrdiff_t n = platform_read(file, coded.data(), want);
     if (n < 0) {
       *error = "cannot read it: " + system_reason();
-      platform_close(file);
       return -1;
     }
-    if (n == 0) break;
-    bytes->append(buffer, static_cast<std::size_t>(n));
+    auto got = static_cast<std::size_t>(n);
+    // The header gave the length before the data: it must hold.
+    if (got > left || (got == 0 && left > 0)) {
+      *error = "it changed while being read";
+      return -1;
+    }
+    if (got == 0) return 0;
+    adpcm_decode(coded.data(), got, &state, signal.data());
+    bytes.clear();
+    wav_append_samples(signal.data(), got * ADPCM_SAMPLES_PER_BYTE, &bytes);
+    if (output_add(output, bytes.data(), bytes.size(), error) != 0) return -1;
+    done += got;
   }
-  platform_close(file);
-  return 0;
 }
 
 }  // namespace
+
+std::string with_extension(const std::string &name, const char *extension) {
+  std::size_t base = base_start(name);
+  std::size_t dot = name.rfind('.');
+  // A leading dot starts a name, not an extension.
+  if (dot == std::string::npos || dot <= base) return name + extension;
+  return name.substr(0, dot) + extension;
+}
 
 std::string output_name(const std::string &input, const AdpcmOptions &options,
                         const char *extension) {
   if (!options.output.empty()) return options.output;
   std::size_t base = base_start(input);
-  std::string stem = input.substr(base);
-  std::size_t dot = stem.rfind('.');
-  if (dot != std::string::npos && dot > 0) stem.resize(dot);
-  stem += extension;
+  std::string stem = with_extension(input.substr(base), extension);
   if (options.directory.empty()) return input.substr(0, base) + stem;
   std::string directory = options.directory;
   if (!is_separator(directory.back())) directory += '/';
@@ -237,17 +252,43 @@ int encode_file(const std::string &input, const std::string &output,
 
 int decode_file(const std::string &input, const std::string &output,
                 const AdpcmOptions &options, std::string *error) {
-  std::string coded;
-  if (read_whole(input, &coded, error) != 0) return -1;
-  if (!wav_fits(coded.size())) {
-    *error = "is too long for a WAV file";
+  PlatformFile file;
+  int opened = platform_open_regular(input.c_str(), &file);
+  if (opened != 0) {
+    *error = opened == -2   ? "is a directory"
+             : opened == -3 ? "is not a regular file"
+                            : "cannot open it: " + system_reason();
     return -1;
   }
-  std::vector<std::int16_t> signal(coded.size() * ADPCM_SAMPLES_PER_BYTE);
-  AdpcmState state = {0, 0};
-  adpcm_decode(reinterpret_cast<const unsigned char *>(coded.data()),
-               coded.size(), &state, signal.data());
-  std::string bytes;
-  wav_file_bytes(signal, options.rate, &bytes);
-  return write_output_file(output, bytes, options.force, error);
+  std::int64_t length = platform_seek(file, 0, PLATFORM_SEEK_END);
+  if (length < 0 || platform_seek(file, 0, PLATFORM_SEEK_START) != 0) {
+    *error = "cannot read it: " + system_reason();
+    platform_close(file);
+    return -1;
+  }
+  auto size = static_cast<std::uint64_t>(length);
+  if (!wav_fits(size)) {
+    *error = "is too long for a WAV file";
+    platform_close(file);
+    return -1;
+  }
+  OutputFile wav;
+  int result = output_start(&wav, output, error);
+  if (result == 0) {
+    try {
+      std::string header = wav_header(decoded_sample_count(size), options.rate);
+      result = output_add(&wav, header.data(), header.size(), error);
+      if (result == 0) result = decode_stream(file, size, &wav, error);
+    } catch (...) {
+      output_abandon(&wav);
+      platform_close(file);
+      throw;
+    }
+    if (result == 0)
+      result = output_finish(&wav, options.force, error);
+    else
+      output_abandon(&wav);
+  }
+  platform_close(file);
+  return result;
 }

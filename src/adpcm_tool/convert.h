@@ -27,8 +27,12 @@ struct EncodeReport {
   int end_level = 0;
 };
 
+// name with the extension of its last component (from its last dot, not a
+// leading one) replaced by extension, or extension added when it has none.
+std::string with_extension(const std::string &name, const char *extension);
+
 // The output name of input: -o, or input in -d or beside it with its
-// extension replaced by extension (".pcm").
+// extension replaced by extension (".pcm", ".decoded.wav").
 std::string output_name(const std::string &input, const AdpcmOptions &options,
                         const char *extension);
 
@@ -39,7 +43,8 @@ int encode_file(const std::string &input, const std::string &output,
                 std::string *error,
                 const std::function<void(double)> &progress);
 
-// Decodes the sample input into the WAV file output.
+// Decodes the sample input into the WAV file output, a block at a time, so
+// that memory does not grow with the sample.
 int decode_file(const std::string &input, const std::string &output,
                 const AdpcmOptions &options, std::string *error);
 

@@ -63,12 +63,6 @@ int take_value(const char *name, const char *attached, int argc, char **argv,
 
 int apply(const std::string &name, const char *value, AdpcmOptions *options,
           std::string *error) {
-  bool encode_only =
-      name != "--rate" && name != "-o" && name != "-d" && name != "--force";
-  if (encode_only && options->command != ADPCM_ENCODE) {
-    *error = name + " is an option of adpcm encode";
-    return -1;
-  }
   if (name == "--rate") {
     if (parse_rate(value, &options->rate)) return 0;
     *error = "--rate takes a whole number of Hz from " +
@@ -98,8 +92,9 @@ int apply(const std::string &name, const char *value, AdpcmOptions *options,
       options->output = value;
       return 0;
     }
-    *error = "-o needs a file name (adpcm writes files, not the standard "
-             "output)";
+    *error =
+        "-o needs a file name (adpcm writes files, not the standard "
+        "output)";
   } else if (name == "-d") {
     if (*value != '\0') {
       options->directory = value;
@@ -110,18 +105,77 @@ int apply(const std::string &name, const char *value, AdpcmOptions *options,
   return -1;
 }
 
-bool *flag_named(const std::string &name, AdpcmOptions *options) {
-  if (name == "--force" || name == "-f") return &options->force;
-  if (name == "--keep-dc") return &options->keep_dc;
-  if (name == "--json") return &options->json;
-  if (name == "--help" || name == "-h") return &options->help;
-  if (name == "--version" || name == "-V") return &options->version;
+struct Option {
+  const char *name;
+  const char *short_name;  // or null
+  bool encode_only;
+  bool AdpcmOptions::*flag;  // null: the option takes a value
+  bool flag_value;
+};
+
+// Every option; the help must name each of them.
+constexpr Option OPTIONS[] = {
+    {"--force", "-f", false, &AdpcmOptions::force, true},
+    {"--keep-dc", nullptr, true, &AdpcmOptions::keep_dc, true},
+    {"--no-settle", nullptr, true, &AdpcmOptions::settle, false},
+    {"--json", nullptr, true, &AdpcmOptions::json, true},
+    {"--help", "-h", false, &AdpcmOptions::help, true},
+    {"--version", "-V", false, &AdpcmOptions::version, true},
+    {"--rate", nullptr, false, nullptr, false},
+    {"--quality", nullptr, true, nullptr, false},
+    {"--peak", nullptr, true, nullptr, false},
+    {"--gain", nullptr, true, nullptr, false},
+    {"-o", nullptr, false, nullptr, false},
+    {"-d", nullptr, false, nullptr, false},
+};
+
+const Option *option_named(const std::string &name) {
+  for (const Option &option : OPTIONS)
+    if (name == option.name || (option.short_name && name == option.short_name))
+      return &option;
   return nullptr;
 }
 
-bool takes_value(const std::string &name) {
-  return name == "--rate" || name == "--quality" || name == "--peak" ||
-         name == "--gain" || name == "-o" || name == "-d";
+// One option argument. *next moves past a value taken from the next
+// argument.
+int take_option(const char *argument, int argc, char **argv, int *next,
+                AdpcmOptions *options, std::string *error) {
+  std::string name = argument;
+  const char *attached = nullptr;
+  std::size_t equals = name.find('=');
+  if (name.compare(0, 2, "--") == 0 && equals != std::string::npos) {
+    attached = argument + equals + 1;
+    name.resize(equals);
+  }
+  const Option *option = option_named(name);
+  if (!option) {
+    *error = "unknown option '" + name + "'";
+    return -1;
+  }
+  bool anywhere = option->flag == &AdpcmOptions::help ||
+                  option->flag == &AdpcmOptions::version;
+  if (options->command == ADPCM_NO_COMMAND && !anywhere) {
+    *error = name +
+             " comes before the command: the command comes first, as in "
+             "adpcm encode [OPTIONS] IN... or adpcm decode [OPTIONS] IN.pcm...";
+    return -1;
+  }
+  if (option->encode_only && options->command != ADPCM_ENCODE) {
+    *error = name + " is an option of adpcm encode";
+    return -1;
+  }
+  if (option->flag) {
+    if (attached) {
+      *error = name + " takes no value";
+      return -1;
+    }
+    options->*option->flag = option->flag_value;
+    return 0;
+  }
+  const char *value = nullptr;
+  if (take_value(name.c_str(), attached, argc, argv, next, &value, error) != 0)
+    return -1;
+  return apply(name, value, options, error);
 }
 
 }  // namespace
@@ -152,41 +206,7 @@ int parse_adpcm_options(int argc, char **argv, AdpcmOptions *options,
       options_end = true;
       continue;
     }
-    std::string name = argument;
-    const char *attached = nullptr;
-    std::size_t equals = name.find('=');
-    if (name.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-      attached = argument + equals + 1;
-      name.resize(equals);
-    }
-    if (name == "--no-settle") {
-      if (options->command != ADPCM_ENCODE) {
-        *error = "--no-settle is an option of adpcm encode";
-        return -1;
-      }
-      options->settle = false;
-      continue;
-    }
-    if (bool *flag = flag_named(name, options)) {
-      if (attached) {
-        *error = name + " takes no value";
-        return -1;
-      }
-      if (flag == &options->keep_dc && options->command != ADPCM_ENCODE) {
-        *error = "--keep-dc is an option of adpcm encode";
-        return -1;
-      }
-      *flag = true;
-      continue;
-    }
-    if (!takes_value(name)) {
-      *error = "unknown option '" + name + "'";
-      return -1;
-    }
-    const char *value = nullptr;
-    if (take_value(name.c_str(), attached, argc, argv, &next, &value, error) !=
-            0 ||
-        apply(name, value, options, error) != 0)
+    if (take_option(argument, argc, argv, &next, options, error) != 0)
       return -1;
   }
   if (options->help || options->version) return 0;
@@ -216,16 +236,27 @@ int parse_adpcm_options(int argc, char **argv, AdpcmOptions *options,
   return 0;
 }
 
+std::vector<std::string> adpcm_option_names() {
+  std::vector<std::string> names;
+  for (const Option &option : OPTIONS) {
+    names.push_back(option.name);
+    if (option.short_name) names.push_back(option.short_name);
+  }
+  return names;
+}
+
 const char ADPCM_HELP[] =
     "Usage: adpcm encode [OPTIONS] IN...\n"
-    "       adpcm decode [--rate HZ] IN.pcm...\n"
+    "       adpcm decode [--rate HZ] [-o OUT | -d DIR] [-f] IN.pcm...\n"
+    "       adpcm --help | --version\n"
     "\n"
-    "encode turns each sound file IN into the chip's 4-bit ADPCM, written\n"
-    "beside it as IN with the extension .pcm; decode turns each IN.pcm back\n"
-    "into a 16-bit WAV file, IN.wav.\n"
+    "The command comes first, then its options and files. encode turns each\n"
+    "sound file IN into the chip's 4-bit ADPCM, written beside it as IN with\n"
+    "the extension .pcm; decode turns each IN.pcm back into a 16-bit WAV\n"
+    "file, IN.decoded.wav, a name that is never the sound's it was made from.\n"
     "\n"
     "  -o OUT          write the one input's output to OUT\n"
-    "  -d DIR          write every output into DIR\n"
+    "  -d DIR          write every output into DIR, made if it is absent\n"
     "  -f, --force     replace output files that exist\n"
     "  --rate HZ       the playback rate, 1000 to 48000 (default 15625; the\n"
     "                  chip's others are 10417, 7813, 5208 and 3906)\n"
@@ -237,6 +268,7 @@ const char ADPCM_HELP[] =
     "  --json          encode: one JSON object per file on standard output\n"
     "  -h, --help      show this help\n"
     "  -V, --version   show the version\n"
+    "  --              what follows is files, even when it begins with -\n"
     "\n"
     "Exit status: 0 when every file was made, 1 when some input failed,\n"
     "2 for a usage error.\n";

@@ -42,4 +42,8 @@ int parse_adpcm_options(int argc, char **argv, AdpcmOptions *options,
 
 extern const char ADPCM_HELP[];
 
+// Every option the parser takes, long and short names, so that a test can
+// hold the help to them.
+std::vector<std::string> adpcm_option_names();
+
 #endif

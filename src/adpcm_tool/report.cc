@@ -23,10 +23,13 @@ std::vector<std::string> warnings(const EncodeReport &report) {
   if (report.silent) found.push_back("the input is silent");
   if (report.clipped > 0)
     found.push_back(std::to_string(report.clipped) +
-                    " input samples clipped at this gain");
+                    (report.clipped == 1 ? " input sample" : " input samples") +
+                    " clipped at this gain");
   if (report.clamps > 0)
     found.push_back("the decoder's clamp was hit " +
-                    std::to_string(report.clamps) + " times");
+                    (report.clamps == 1
+                         ? std::string("once")
+                         : std::to_string(report.clamps) + " times"));
   return found;
 }
 

@@ -54,6 +54,15 @@ struct Progress {
   }
 };
 
+// The name the platform's calls take name to mean: as written, or as found
+// in another letter case. libsndfile and the output's rename look for no
+// other case, so they are given this one.
+std::string found_name(const std::string &name) {
+  std::string found(name.size(), '\0');
+  platform_find_name(name.c_str(), found.data());
+  return found;
+}
+
 // Why output may not be made from input, or empty when it may: the input
 // must be a file that can be read again (encoding reads it twice), the
 // output never the input, nor a file this run made from another input, nor
@@ -72,9 +81,13 @@ std::string output_refused(const std::string &input, const std::string &output,
         platform_same_file(earlier.c_str(), output.c_str()))
       return "its output " + output +
              " was made from another input of this run";
-  if (!options.force && output_exists(output))
-    return output + " exists (--force replaces it)";
-  return "";
+  if (options.force || !output_exists(output)) return "";
+  // A sound that encodes to this very sample may be what it was made from:
+  // no hint to replace it.
+  if (options.command == ADPCM_DECODE &&
+      platform_same_file(with_extension(output, ".pcm").c_str(), input.c_str()))
+    return output + " exists and may be the sound it was made from";
+  return output + " exists (--force replaces it)";
 }
 
 // Says why input failed, also to a script reading the JSON.
@@ -86,19 +99,29 @@ int input_failed(const std::string &input, const std::string &error,
   return -1;
 }
 
+// The output of input, as found: an existing one in another letter case is
+// the one refused or replaced, never a second file beside it.
+std::string found_output(const std::string &found_input,
+                         const AdpcmOptions &options, const char *extension) {
+  return found_name(output_name(found_input, options, extension));
+}
+
 int encode_one(const std::string &input, const AdpcmOptions &options,
                std::vector<std::string> *made) {
-  std::string output = output_name(input, options, ".pcm");
-  std::string error = output_refused(input, output, options, *made);
+  std::string source = found_name(input);
+  std::string output = found_output(source, options, ".pcm");
+  std::string error = output_refused(source, output, options, *made);
   if (!error.empty()) return input_failed(input, error, options);
   Progress progress;
   progress.name = input;
   EncodeReport report;
-  int result = encode_file(input, output, options, &report, &error,
+  int result = encode_file(source, output, options, &report, &error,
                            [&](double done) { progress.update(done); });
   progress.clear();
   if (result != 0) return input_failed(input, error, options);
   made->push_back(output);
+  // As given, so that a script finds its own name in the JSON.
+  report.input = input;
   if (options.json) {
     print(PLATFORM_STDOUT, report_json(report));
     // The warnings still reach a person.
@@ -111,12 +134,33 @@ int encode_one(const std::string &input, const AdpcmOptions &options,
 
 int decode_one(const std::string &input, const AdpcmOptions &options,
                std::vector<std::string> *made) {
-  std::string output = output_name(input, options, ".wav");
-  std::string error = output_refused(input, output, options, *made);
+  std::string sample = found_name(input);
+  // Never the sound IN.pcm was encoded from: IN.decoded.wav would encode
+  // to IN.decoded.pcm.
+  std::string output = found_output(sample, options, ".decoded.wav");
+  std::string error = output_refused(sample, output, options, *made);
   if (!error.empty()) return input_failed(input, error, options);
-  if (decode_file(input, output, options, &error) != 0)
+  if (decode_file(sample, output, options, &error) != 0)
     return input_failed(input, error, options);
   made->push_back(output);
+  return 0;
+}
+
+// -d's directory, made when it is absent (its last component only, as
+// pdxdump --extract does), and named as found.
+int prepare_directory(std::string *directory, bool *made, std::string *error) {
+  *directory = found_name(*directory);
+  PlatformFileKind kind = platform_file_kind(directory->c_str());
+  if (kind == PLATFORM_FILE_DIRECTORY) return 0;
+  if (kind != PLATFORM_FILE_NONE) {
+    *error = *directory + " is not a directory";
+    return -1;
+  }
+  if (platform_make_directory(directory->c_str()) != 0) {
+    *error = "cannot make the directory " + *directory + ": " + system_reason();
+    return -1;
+  }
+  *made = true;
   return 0;
 }
 
@@ -136,6 +180,17 @@ int run(int argc, char **argv) {
     print(PLATFORM_STDOUT, "adpcm " ADPACK_VERSION "\n");
     return ADPCM_OK;
   }
+  bool made_directory = false;
+  if (!options.directory.empty() &&
+      prepare_directory(&options.directory, &made_directory, &error) != 0) {
+    // Said once, not once for each input; a script still has an object for
+    // each.
+    complain(error);
+    if (options.json && options.command == ADPCM_ENCODE)
+      for (const std::string &input : options.inputs)
+        print(PLATFORM_STDOUT, report_json_failure(input, error));
+    return ADPCM_FAILED;
+  }
   int status = ADPCM_OK;
   std::vector<std::string> made;
   for (const std::string &input : options.inputs) {
@@ -149,6 +204,9 @@ int run(int argc, char **argv) {
     }
     if (result != 0) status = ADPCM_FAILED;
   }
+  // Nothing was made: the directory made for it goes too.
+  if (made_directory && made.empty())
+    platform_remove_directory(options.directory.c_str());
   return status;
 }
 

@@ -4,10 +4,35 @@
 #include <sndfile.h>
 
 #include <cmath>
+#include <string>
+#include <vector>
 
 namespace {
 
 constexpr sf_count_t BLOCK_FRAMES = 8192;
+
+// Past any integer scale (up to 32 bits, 2^31) that a program writes float
+// samples at, with room for the filter, the gain and a float to stay
+// finite.
+constexpr double NO_SOUND = 4294967296.0;
+
+// A float file may hold what is no sound: infinity, NaN, or a magnitude
+// such as 3.4e38 whose sum or float overflows. Infinity and those clip to
+// full scale, NaN is silence, so that the level and the report stay
+// numbers.
+double sound_value(double value) {
+  if (std::isnan(value)) return 0;
+  if (std::fabs(value) > NO_SOUND) return value > 0 ? 1 : -1;
+  return value;
+}
+
+// Closes the file on every way out, an exception's too.
+struct OpenSoundFile {
+  SNDFILE *file = nullptr;
+  ~OpenSoundFile() {
+    if (file) sf_close(file);
+  }
+};
 
 std::string format_name(int format) {
   SF_FORMAT_INFO info = {};
@@ -93,7 +118,9 @@ int read_sound_file(const char *name, unsigned rate, SoundInput *sound,
                     const SoundSink &sink, std::string *error,
                     const std::function<void(double)> &progress) {
   SF_INFO info = {};
-  SNDFILE *file = sf_open(name, SFM_READ, &info);
+  OpenSoundFile open;
+  open.file = sf_open(name, SFM_READ, &info);
+  SNDFILE *file = open.file;
   if (!file) {
     *error =
         std::string("cannot read it as sound (") + sf_strerror(nullptr) + ")";
@@ -107,16 +134,12 @@ int read_sound_file(const char *name, unsigned rate, SoundInput *sound,
   sound->rate = static_cast<unsigned>(info.samplerate);
   sound->frames = info.frames > 0 ? static_cast<std::uint64_t>(info.frames) : 0;
   if (info.channels < 1 || info.samplerate < 1) {
-    sf_close(file);
     *error = "cannot read it as sound (no channels or no rate)";
     return -1;
   }
   bool convert = sound->rate != rate;
   Converter converter;
-  if (convert && converter.start(sound->rate, rate, error) != 0) {
-    sf_close(file);
-    return -1;
-  }
+  if (convert && converter.start(sound->rate, rate, error) != 0) return -1;
   auto channels = static_cast<std::size_t>(info.channels);
   std::vector<double> frames(static_cast<std::size_t>(BLOCK_FRAMES) * channels);
   std::vector<float> mono;
@@ -129,13 +152,8 @@ int read_sound_file(const char *name, unsigned rate, SoundInput *sound,
     for (std::size_t i = 0; i < mono.size(); ++i) {
       double sum = 0;
       for (std::size_t c = 0; c < channels; ++c)
-        sum += frames[i * channels + c];
-      double value = sum / static_cast<double>(channels);
-      // A float file may hold what is no sound: infinity clips, NaN is
-      // silence, so that the level and the report stay numbers.
-      if (std::isnan(value)) value = 0;
-      if (std::isinf(value)) value = value > 0 ? 1 : -1;
-      mono[i] = static_cast<float>(value);
+        sum += sound_value(frames[i * channels + c]);
+      mono[i] = static_cast<float>(sum / static_cast<double>(channels));
     }
     read_frames += static_cast<std::uint64_t>(got);
     bool last = got < BLOCK_FRAMES;
@@ -147,20 +165,15 @@ int read_sound_file(const char *name, unsigned rate, SoundInput *sound,
       failed = converter.run(mono.data(), mono.size(), last, &pending, error);
       if (failed == 0) failed = pass_on(&pending, HELD, &passed, sink, error);
     }
-    if (failed != 0) {
-      sf_close(file);
-      return -1;
-    }
+    if (failed != 0) return -1;
     if (progress && sound->frames > 0)
       progress(static_cast<double>(read_frames) /
                static_cast<double>(sound->frames));
     if (last) break;
   }
-  int failed = sf_error(file);
-  std::string reason = failed ? sf_strerror(file) : "";
-  sf_close(file);
-  if (failed) {
-    *error = "cannot read it to the end (" + reason + ")";
+  if (sf_error(file) != 0) {
+    *error =
+        std::string("cannot read it to the end (") + sf_strerror(file) + ")";
     return -1;
   }
   sound->frames = read_frames;
