@@ -304,7 +304,7 @@ def case_refusals(work):
          b"adpcm: absent.wav: names no file\n"),
         # Two inputs of one name: the second would undo the first.
         (["encode", "-f", "-d", "out", "good.wav", "sub/good.wav"], 1,
-         b"adpcm: sub/good.wav: its output out/good.pcm was made from "
+         b"adpcm: sub/good.wav: its output 'out/good.pcm' was made from "
          b"another input of this run\n"),
         (["encode", "-o", "-", "good.wav"], 2,
          b"adpcm: -o needs a file name (adpcm writes files, not the "
@@ -448,11 +448,11 @@ def case_round_trip(work):
         (["encode", "kick.wav"], 0, None),
         (["decode", "kick.pcm"], 0, b""),
         (["decode", "kick.pcm"], 1,
-         b"adpcm: kick.pcm: kick.decoded.wav exists (--force replaces it)\n"),
+         b"adpcm: kick.pcm: 'kick.decoded.wav' exists (--force replaces it)\n"),
         (["decode", "-f", "kick.pcm"], 0, b""),
         # Named by -o, a sound that encodes to the sample may be its source.
         (["decode", "-o", "kick.wav", "kick.pcm"], 1,
-         b"adpcm: kick.pcm: kick.wav exists and may be the sound it was "
+         b"adpcm: kick.pcm: 'kick.wav' exists and may be the sound it was "
          b"made from\n"),
         # A second round trip from the decoded sound leaves both alone.
         (["encode", "kick.decoded.wav"], 0, None),
@@ -507,7 +507,7 @@ def case_letter_case(work):
         (["encode", "VOICE.WAV"], 0, line, ["Voice.pcm", "Voice.wav"],
          ("Voice.pcm", sample)),
         (["encode", "VOICE.WAV"], 1,
-         b"adpcm: VOICE.WAV: Voice.pcm exists (--force replaces it)\n",
+         b"adpcm: VOICE.WAV: 'Voice.pcm' exists (--force replaces it)\n",
          ["Voice.pcm", "Voice.wav"], ("Voice.pcm", sample)),
     ]
     for args, status, errors, names, (name, data) in steps:
@@ -521,7 +521,7 @@ def case_letter_case(work):
     write("voice.PCM", b"old")
     result = run("encode", "VOICE.WAV", cwd=work)
     check((result.returncode, result.stderr) ==
-          (1, b"adpcm: VOICE.WAV: voice.PCM exists (--force replaces it)\n"),
+          (1, b"adpcm: VOICE.WAV: 'voice.PCM' exists (--force replaces it)\n"),
           result.stderr)
     check(contents("voice.PCM") == b"old", "replaced without --force")
     result = run("encode", "-f", "VOICE.WAV", cwd=work)
@@ -533,7 +533,7 @@ def case_letter_case(work):
     write("VOICE.DECODED.WAV", b"old")
     result = run("decode", "VOICE.PCM", cwd=work)
     check((result.returncode, result.stderr) ==
-          (1, b"adpcm: VOICE.PCM: VOICE.DECODED.WAV exists (--force "
+          (1, b"adpcm: VOICE.PCM: 'VOICE.DECODED.WAV' exists (--force "
               b"replaces it)\n"), result.stderr)
     result = run("decode", "-f", "VOICE.PCM", cwd=work)
     check((result.returncode, result.stderr) == (0, b""), result.stderr)
@@ -555,7 +555,7 @@ def case_directory(work):
     write_wav(os.path.join(work, "good.wav"), tone(440, 15625, 0.2), 15625)
     open(os.path.join(work, "plain"), "w").close()
     before = listing(work)
-    cant = b"cannot make the directory missing/deeper: No such file or directory"
+    cant = b"cannot make the directory 'missing/deeper': No such file or directory"
     cases = [
         (["encode", "-d", "missing/deeper", "good.wav", "good.wav"], b"",
          b"adpcm: " + cant + b"\n"),
@@ -564,7 +564,7 @@ def case_directory(work):
          (b'{"input": "good.wav", "error": "' + cant + b'"}\n') * 2,
          b"adpcm: " + cant + b"\n"),
         (["decode", "-d", "plain", "good.pcm"], b"",
-         b"adpcm: plain is not a directory\n"),
+         b"adpcm: 'plain' is not a directory\n"),
         # Nothing made: the directory made for it goes again.
         (["encode", "-d", "fresh", "absent.wav"], b"",
          b"adpcm: absent.wav: names no file\n"),

@@ -46,7 +46,7 @@ struct Encoding {
 };
 
 // Packs, measures and writes whatever codes the encoder has given out.
-int take_codes(Encoding *encoding, std::string *error) {
+bool take_codes(Encoding *encoding, Error *error) {
   const std::vector<unsigned char> &codes = encoding->codes.codes;
   std::string &bytes = encoding->bytes;
   bytes.clear();
@@ -64,7 +64,7 @@ int take_codes(Encoding *encoding, std::string *error) {
   }
   encoding->codes.codes.clear();
   encoding->codes.signal.clear();
-  if (bytes.empty()) return 0;
+  if (bytes.empty()) return true;
   const auto *coded = reinterpret_cast<const unsigned char *>(bytes.data());
   encoding->decoded.resize(bytes.size() * ADPCM_SAMPLES_PER_BYTE);
   adpcm_decode(coded, bytes.size(), &encoding->playing,
@@ -89,8 +89,8 @@ int take_codes(Encoding *encoding, std::string *error) {
   return output_add(encoding->output, bytes.data(), bytes.size(), error);
 }
 
-int encode_targets(Encoding *encoding, const std::int16_t *targets,
-                   std::size_t count, std::string *error) {
+bool encode_targets(Encoding *encoding, const std::int16_t *targets,
+                    std::size_t count, Error *error) {
   encoding->targets.insert(encoding->targets.end(), targets, targets + count);
   adpcm_encode(&encoding->encoder, targets, count, &encoding->codes);
   return take_codes(encoding, error);
@@ -121,8 +121,8 @@ std::function<void(double)> pass_progress(
 // bytes handed to output as they come.
 constexpr std::size_t DECODE_BLOCK_BYTES = 65536;
 
-int decode_stream(PlatformFile file, std::uint64_t length, OutputFile *output,
-                  std::string *error) {
+bool decode_stream(PlatformFile file, std::uint64_t length, OutputFile *output,
+                   Error *error) {
   std::vector<unsigned char> coded(DECODE_BLOCK_BYTES);
   std::vector<std::int16_t> signal(coded.size() * ADPCM_SAMPLES_PER_BYTE);
   std::string bytes;
@@ -135,20 +135,20 @@ int decode_stream(PlatformFile file, std::uint64_t length, OutputFile *output,
         left < coded.size() ? static_cast<std::size_t>(left) + 1 : coded.size();
     std::ptrdiff_t n = platform_read(file, coded.data(), want);
     if (n < 0) {
-      *error = "cannot read it: " + system_reason();
-      return -1;
+      *error = platform_error("cannot read it");
+      return false;
     }
     auto got = static_cast<std::size_t>(n);
     // The header gave the length before the data: it must hold.
     if (got > left || (got == 0 && left > 0)) {
-      *error = "it changed while being read";
-      return -1;
+      *error = plain_error("it changed while being read");
+      return false;
     }
-    if (got == 0) return 0;
+    if (got == 0) return true;
     adpcm_decode(coded.data(), got, &state, signal.data());
     bytes.clear();
     wav_append_samples(signal.data(), got * ADPCM_SAMPLES_PER_BYTE, &bytes);
-    if (output_add(output, bytes.data(), bytes.size(), error) != 0) return -1;
+    if (!output_add(output, bytes.data(), bytes.size(), error)) return false;
     done += got;
   }
 }
@@ -174,10 +174,9 @@ std::string output_name(const std::string &input, const AdpcmOptions &options,
   return directory + stem;
 }
 
-int encode_file(const std::string &input, const std::string &output,
-                const AdpcmOptions &options, EncodeReport *report,
-                std::string *error,
-                const std::function<void(double)> &progress) {
+bool encode_file(const std::string &input, const std::string &output,
+                 const AdpcmOptions &options, EncodeReport *report,
+                 Error *error, const std::function<void(double)> &progress) {
   report->input = input;
   report->output = output;
   report->rate = options.rate;
@@ -192,25 +191,24 @@ int encode_file(const std::string &input, const std::string &output,
   bool silent = false;
   if (!options.fixed_gain) {
     leveller_start(&leveller, options.rate, options.keep_dc);
-    auto peak = [&](const float *samples, std::size_t count, std::string *) {
+    auto peak = [&](const float *samples, std::size_t count, Error *) {
       block.assign(samples, samples + count);
       leveller_filter(&leveller, block.data(), count);
-      return 0;
+      return true;
     };
-    if (read_sound_file(input.c_str(), options.rate, &sound, peak, error,
-                        pass_progress(progress, 0, passes)) != 0)
-      return -1;
+    if (!read_sound_file(input.c_str(), options.rate, &sound, peak, error,
+                         pass_progress(progress, 0, passes)))
+      return false;
     gain_db = normalising_gain_db(settings, leveller.peak, &silent);
   }
   leveller_start(&leveller, options.rate, options.keep_dc);
   leveller_set_gain(&leveller, gain_db, silent);
   OutputFile file;
-  if (output_start(&file, output, error) != 0) return -1;
+  if (!output_start(&file, output, error)) return false;
   Encoding encoding;
   encoding.output = &file;
   std::vector<std::int16_t> targets;
-  auto encode = [&](const float *samples, std::size_t count,
-                    std::string *failure) {
+  auto encode = [&](const float *samples, std::size_t count, Error *failure) {
     try {
       block.assign(samples, samples + count);
       leveller_filter(&leveller, block.data(), count);
@@ -218,21 +216,21 @@ int encode_file(const std::string &input, const std::string &output,
       leveller_targets(&leveller, block.data(), count, targets.data());
       return encode_targets(&encoding, targets.data(), count, failure);
     } catch (const std::bad_alloc &) {
-      *failure = "not enough memory";
-      return -1;
+      *failure = plain_error("not enough memory");
+      return false;
     }
   };
   try {
     adpcm_encoder_start(&encoding.encoder, options.quality);
-    if (read_sound_file(input.c_str(), options.rate, &sound, encode, error,
-                        pass_progress(progress, passes - 1, passes)) != 0) {
+    if (!read_sound_file(input.c_str(), options.rate, &sound, encode, error,
+                         pass_progress(progress, passes - 1, passes))) {
       output_abandon(&file);
-      return -1;
+      return false;
     }
     adpcm_encoder_finish(&encoding.encoder, options.settle, &encoding.codes);
-    if (take_codes(&encoding, error) != 0) {
+    if (!take_codes(&encoding, error)) {
       output_abandon(&file);
-      return -1;
+      return false;
     }
   } catch (...) {
     output_abandon(&file);
@@ -250,45 +248,45 @@ int encode_file(const std::string &input, const std::string &output,
   return output_finish(&file, options.force, error);
 }
 
-int decode_file(const std::string &input, const std::string &output,
-                const AdpcmOptions &options, std::string *error) {
+bool decode_file(const std::string &input, const std::string &output,
+                 const AdpcmOptions &options, Error *error) {
   PlatformFile file;
   int opened = platform_open_regular(input.c_str(), &file);
   if (opened != 0) {
-    *error = opened == -2   ? "is a directory"
-             : opened == -3 ? "is not a regular file"
-                            : "cannot open it: " + system_reason();
-    return -1;
+    *error = opened == -2   ? plain_error("is a directory")
+             : opened == -3 ? plain_error("is not a regular file")
+                            : platform_error("cannot open it");
+    return false;
   }
   std::int64_t length = platform_seek(file, 0, PLATFORM_SEEK_END);
   if (length < 0 || platform_seek(file, 0, PLATFORM_SEEK_START) != 0) {
-    *error = "cannot read it: " + system_reason();
+    *error = platform_error("cannot read it");
     platform_close(file);
-    return -1;
+    return false;
   }
   auto size = static_cast<std::uint64_t>(length);
   if (!wav_fits(size)) {
-    *error = "is too long for a WAV file";
+    *error = plain_error("is too long for a WAV file");
     platform_close(file);
-    return -1;
+    return false;
   }
   OutputFile wav;
-  int result = output_start(&wav, output, error);
-  if (result == 0) {
+  bool done = output_start(&wav, output, error);
+  if (done) {
     try {
       std::string header = wav_header(decoded_sample_count(size), options.rate);
-      result = output_add(&wav, header.data(), header.size(), error);
-      if (result == 0) result = decode_stream(file, size, &wav, error);
+      done = output_add(&wav, header.data(), header.size(), error) &&
+             decode_stream(file, size, &wav, error);
     } catch (...) {
       output_abandon(&wav);
       platform_close(file);
       throw;
     }
-    if (result == 0)
-      result = output_finish(&wav, options.force, error);
+    if (done)
+      done = output_finish(&wav, options.force, error);
     else
       output_abandon(&wav);
   }
   platform_close(file);
-  return result;
+  return done;
 }

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "adpcm_tool/options.h"
+#include "support/error.h"
 
 // What encoding one file found and did, for the report.
 struct EncodeReport {
@@ -36,16 +37,14 @@ std::string with_extension(const std::string &name, const char *extension);
 std::string output_name(const std::string &input, const AdpcmOptions &options,
                         const char *extension);
 
-// Encodes input into output. Returns 0, or -1 with the reason in *error.
-// progress, when set, hears the fraction done.
-int encode_file(const std::string &input, const std::string &output,
-                const AdpcmOptions &options, EncodeReport *report,
-                std::string *error,
-                const std::function<void(double)> &progress);
+// Encodes input into output. progress, when set, hears the fraction done.
+bool encode_file(const std::string &input, const std::string &output,
+                 const AdpcmOptions &options, EncodeReport *report,
+                 Error *error, const std::function<void(double)> &progress);
 
 // Decodes the sample input into the WAV file output, a block at a time, so
 // that memory does not grow with the sample.
-int decode_file(const std::string &input, const std::string &output,
-                const AdpcmOptions &options, std::string *error);
+bool decode_file(const std::string &input, const std::string &output,
+                 const AdpcmOptions &options, Error *error);
 
 #endif

@@ -2,8 +2,8 @@
 #include <vector>
 
 #include "adpcm_tool/run.h"
-#include "support/command_line.h"
 #include "platform/platform.h"
+#include "support/command_line.h"
 
 int main(int argc, char **argv) {
   platform_start();

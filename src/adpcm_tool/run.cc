@@ -63,40 +63,55 @@ std::string found_name(const std::string &name) {
   return found;
 }
 
-// Why output may not be made from input, or empty when it may: the input
-// must be a file that can be read again (encoding reads it twice), the
-// output never the input, nor a file this run made from another input, nor
-// any other file without --force.
-std::string output_refused(const std::string &input, const std::string &output,
-                           const AdpcmOptions &options,
-                           const std::vector<std::string> &made) {
+// Whether output may be made from input: the input must be a file that can
+// be read again (encoding reads it twice), the output never the input, nor
+// a file this run made from another input, nor any other file without
+// --force.
+bool output_allowed(const std::string &input, const std::string &output,
+                    const AdpcmOptions &options,
+                    const std::vector<std::string> &made, Error *why) {
   PlatformNamedKind kind = platform_look_up(input.c_str());
-  if (kind == PLATFORM_NAMES_NOTHING) return "names no file";
-  if (kind == PLATFORM_NAMES_DIRECTORY) return "is a directory";
-  if (kind == PLATFORM_NAMES_SPECIAL) return "is not a regular file";
-  if (platform_same_file(input.c_str(), output.c_str()))
-    return "the output " + output + " would replace the input";
-  for (const std::string &earlier : made)
-    if (earlier == output ||
-        platform_same_file(earlier.c_str(), output.c_str()))
-      return "its output " + output +
-             " was made from another input of this run";
-  if (options.force || !output_exists(output)) return "";
+  std::string refusal;
+  if (kind == PLATFORM_NAMES_NOTHING) {
+    refusal = "names no file";
+  } else if (kind == PLATFORM_NAMES_DIRECTORY) {
+    refusal = "is a directory";
+  } else if (kind == PLATFORM_NAMES_SPECIAL) {
+    refusal = "is not a regular file";
+  } else if (platform_same_file(input.c_str(), output.c_str())) {
+    refusal = "the output " + quoted_name(output) + " would replace the input";
+  } else {
+    for (const std::string &earlier : made)
+      if (earlier == output ||
+          platform_same_file(earlier.c_str(), output.c_str()))
+        refusal = "its output " + quoted_name(output) +
+                  " was made from another input of this run";
+  }
+  if (!refusal.empty()) {
+    *why = plain_error(refusal);
+    return false;
+  }
+  if (options.force || !output_exists(output)) return true;
   // A sound that encodes to this very sample may be what it was made from:
   // no hint to replace it.
-  if (options.command == ADPCM_DECODE &&
-      platform_same_file(with_extension(output, ".pcm").c_str(), input.c_str()))
-    return output + " exists and may be the sound it was made from";
-  return output + " exists (--force replaces it)";
+  bool maybe_source =
+      options.command == ADPCM_DECODE &&
+      platform_same_file(with_extension(output, ".pcm").c_str(), input.c_str());
+  *why = {ErrorKind::kExists,
+          quoted_name(output) +
+              (maybe_source ? " exists and may be the sound it was made from"
+                            : " exists (--force replaces it)"),
+          ""};
+  return false;
 }
 
 // Says why input failed, also to a script reading the JSON.
-int input_failed(const std::string &input, const std::string &error,
-                 const AdpcmOptions &options) {
-  complain(shown_name(input) + ": " + error);
+bool input_failed(const std::string &input, const Error &error,
+                  const AdpcmOptions &options) {
+  complain(shown_name(input) + ": " + describe(error));
   if (options.json && options.command == ADPCM_ENCODE)
-    print(PLATFORM_STDOUT, report_json_failure(input, error));
-  return -1;
+    print(PLATFORM_STDOUT, report_json_failure(input, describe(error)));
+  return false;
 }
 
 // The output of input, as found: an existing one in another letter case is
@@ -106,19 +121,20 @@ std::string found_output(const std::string &found_input,
   return found_name(output_name(found_input, options, extension));
 }
 
-int encode_one(const std::string &input, const AdpcmOptions &options,
-               std::vector<std::string> *made) {
+bool encode_one(const std::string &input, const AdpcmOptions &options,
+                std::vector<std::string> *made) {
   std::string source = found_name(input);
   std::string output = found_output(source, options, ".pcm");
-  std::string error = output_refused(source, output, options, *made);
-  if (!error.empty()) return input_failed(input, error, options);
+  Error error;
+  if (!output_allowed(source, output, options, *made, &error))
+    return input_failed(input, error, options);
   Progress progress;
-  progress.name = input;
+  progress.name = shown_name(input);
   EncodeReport report;
-  int result = encode_file(source, output, options, &report, &error,
-                           [&](double done) { progress.update(done); });
+  bool encoded = encode_file(source, output, options, &report, &error,
+                             [&](double done) { progress.update(done); });
   progress.clear();
-  if (result != 0) return input_failed(input, error, options);
+  if (!encoded) return input_failed(input, error, options);
   made->push_back(output);
   // As given, so that a script finds its own name in the JSON.
   report.input = input;
@@ -129,46 +145,47 @@ int encode_one(const std::string &input, const AdpcmOptions &options,
   } else {
     print(PLATFORM_STDERR, report_line(report));
   }
-  return 0;
+  return true;
 }
 
-int decode_one(const std::string &input, const AdpcmOptions &options,
-               std::vector<std::string> *made) {
+bool decode_one(const std::string &input, const AdpcmOptions &options,
+                std::vector<std::string> *made) {
   std::string sample = found_name(input);
   // Never the sound IN.pcm was encoded from: IN.decoded.wav would encode
   // to IN.decoded.pcm.
   std::string output = found_output(sample, options, ".decoded.wav");
-  std::string error = output_refused(sample, output, options, *made);
-  if (!error.empty()) return input_failed(input, error, options);
-  if (decode_file(sample, output, options, &error) != 0)
+  Error error;
+  if (!output_allowed(sample, output, options, *made, &error) ||
+      !decode_file(sample, output, options, &error))
     return input_failed(input, error, options);
   made->push_back(output);
-  return 0;
+  return true;
 }
 
 // -d's directory, made when it is absent (its last component only, as
 // pdxdump --extract does), and named as found.
-int prepare_directory(std::string *directory, bool *made, std::string *error) {
+bool prepare_directory(std::string *directory, bool *made, Error *error) {
   *directory = found_name(*directory);
   PlatformFileKind kind = platform_file_kind(directory->c_str());
-  if (kind == PLATFORM_FILE_DIRECTORY) return 0;
+  if (kind == PLATFORM_FILE_DIRECTORY) return true;
   if (kind != PLATFORM_FILE_NONE) {
-    *error = *directory + " is not a directory";
-    return -1;
+    *error = plain_error(quoted_name(*directory) + " is not a directory");
+    return false;
   }
   if (platform_make_directory(directory->c_str()) != 0) {
-    *error = "cannot make the directory " + *directory + ": " + system_reason();
-    return -1;
+    *error =
+        platform_error("cannot make the directory " + quoted_name(*directory));
+    return false;
   }
   *made = true;
-  return 0;
+  return true;
 }
 
 int run(int argc, char **argv) {
   AdpcmOptions options;
-  std::string error;
-  if (parse_adpcm_options(argc, argv, &options, &error) != 0) {
-    complain(error);
+  std::string usage;
+  if (parse_adpcm_options(argc, argv, &options, &usage) != 0) {
+    complain(usage);
     print(PLATFORM_STDERR, "Try 'adpcm --help'.\n");
     return ADPCM_USAGE;
   }
@@ -181,28 +198,29 @@ int run(int argc, char **argv) {
     return ADPCM_OK;
   }
   bool made_directory = false;
+  Error error;
   if (!options.directory.empty() &&
-      prepare_directory(&options.directory, &made_directory, &error) != 0) {
+      !prepare_directory(&options.directory, &made_directory, &error)) {
     // Said once, not once for each input; a script still has an object for
     // each.
-    complain(error);
+    complain(describe(error));
     if (options.json && options.command == ADPCM_ENCODE)
       for (const std::string &input : options.inputs)
-        print(PLATFORM_STDOUT, report_json_failure(input, error));
+        print(PLATFORM_STDOUT, report_json_failure(input, describe(error)));
     return ADPCM_FAILED;
   }
   int status = ADPCM_OK;
   std::vector<std::string> made;
   for (const std::string &input : options.inputs) {
-    int result;
+    bool done;
     try {
-      result = options.command == ADPCM_ENCODE
-                   ? encode_one(input, options, &made)
-                   : decode_one(input, options, &made);
+      done = options.command == ADPCM_ENCODE
+                 ? encode_one(input, options, &made)
+                 : decode_one(input, options, &made);
     } catch (const std::bad_alloc &) {
-      result = input_failed(input, "not enough memory", options);
+      done = input_failed(input, plain_error("not enough memory"), options);
     }
-    if (result != 0) status = ADPCM_FAILED;
+    if (!done) status = ADPCM_FAILED;
   }
   // Nothing was made: the directory made for it goes too.
   if (made_directory && made.empty())

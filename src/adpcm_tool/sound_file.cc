@@ -52,25 +52,26 @@ struct Converter {
   ~Converter() {
     if (state) src_delete(state);
   }
-  int start(unsigned in, unsigned out, std::string *error) {
+  bool start(unsigned in, unsigned out, Error *error) {
     // The converter's own limit, said in the musician's terms.
     if (out > 256.0 * in || in > 256.0 * out) {
-      *error = "cannot resample " + std::to_string(in) + " Hz to " +
-               std::to_string(out) + " Hz: the rates may differ 256 times " +
-               "at most";
-      return -1;
+      *error = plain_error("cannot resample " + std::to_string(in) + " Hz to " +
+                           std::to_string(out) +
+                           " Hz: the rates may differ 256 times at most");
+      return false;
     }
     int code = 0;
     state = src_new(SRC_SINC_BEST_QUALITY, 1, &code);
     if (!state) {
-      *error = std::string("cannot start resampling: ") + src_strerror(code);
-      return -1;
+      *error = plain_error(std::string("cannot start resampling: ") +
+                           src_strerror(code));
+      return false;
     }
     ratio = static_cast<double>(out) / in;
-    return 0;
+    return true;
   }
-  int run(const float *in, std::size_t count, bool last,
-          std::vector<float> *converted, std::string *error) {
+  bool run(const float *in, std::size_t count, bool last,
+           std::vector<float> *converted, Error *error) {
     out_block.resize(
         static_cast<std::size_t>(static_cast<double>(count) * ratio + 4096));
     for (;;) {
@@ -83,14 +84,15 @@ struct Converter {
       data.src_ratio = ratio;
       int code = src_process(state, &data);
       if (code != 0) {
-        *error = std::string("cannot resample: ") + src_strerror(code);
-        return -1;
+        *error =
+            plain_error(std::string("cannot resample: ") + src_strerror(code));
+        return false;
       }
       converted->insert(converted->end(), out_block.data(),
                         out_block.data() + data.output_frames_gen);
       in += data.input_frames_used;
       count -= static_cast<std::size_t>(data.input_frames_used);
-      if (count == 0 && (!last || data.output_frames_gen == 0)) return 0;
+      if (count == 0 && (!last || data.output_frames_gen == 0)) return true;
     }
   }
 };
@@ -101,30 +103,30 @@ struct Converter {
 constexpr std::size_t HELD = 1024;
 
 // Hands sink all of pending but the last keep samples.
-int pass_on(std::vector<float> *pending, std::size_t keep,
-            std::uint64_t *passed, const SoundSink &sink, std::string *error) {
-  if (pending->size() <= keep) return 0;
+bool pass_on(std::vector<float> *pending, std::size_t keep,
+             std::uint64_t *passed, const SoundSink &sink, Error *error) {
+  if (pending->size() <= keep) return true;
   std::size_t count = pending->size() - keep;
-  if (sink(pending->data(), count, error) != 0) return -1;
+  if (!sink(pending->data(), count, error)) return false;
   *passed += count;
   pending->erase(pending->begin(),
                  pending->begin() + static_cast<std::ptrdiff_t>(count));
-  return 0;
+  return true;
 }
 
 }  // namespace
 
-int read_sound_file(const char *name, unsigned rate, SoundInput *sound,
-                    const SoundSink &sink, std::string *error,
-                    const std::function<void(double)> &progress) {
+bool read_sound_file(const char *name, unsigned rate, SoundInput *sound,
+                     const SoundSink &sink, Error *error,
+                     const std::function<void(double)> &progress) {
   SF_INFO info = {};
   OpenSoundFile open;
   open.file = sf_open(name, SFM_READ, &info);
   SNDFILE *file = open.file;
   if (!file) {
-    *error =
-        std::string("cannot read it as sound (") + sf_strerror(nullptr) + ")";
-    return -1;
+    *error = plain_error(std::string("cannot read it as sound (") +
+                         sf_strerror(nullptr) + ")");
+    return false;
   }
   sound->format = format_name(info.format & SF_FORMAT_TYPEMASK);
   // The major format's name runs on ("WAV (Microsoft)"): its first word.
@@ -134,12 +136,12 @@ int read_sound_file(const char *name, unsigned rate, SoundInput *sound,
   sound->rate = static_cast<unsigned>(info.samplerate);
   sound->frames = info.frames > 0 ? static_cast<std::uint64_t>(info.frames) : 0;
   if (info.channels < 1 || info.samplerate < 1) {
-    *error = "cannot read it as sound (no channels or no rate)";
-    return -1;
+    *error = plain_error("cannot read it as sound (no channels or no rate)");
+    return false;
   }
   bool convert = sound->rate != rate;
   Converter converter;
-  if (convert && converter.start(sound->rate, rate, error) != 0) return -1;
+  if (convert && !converter.start(sound->rate, rate, error)) return false;
   auto channels = static_cast<std::size_t>(info.channels);
   std::vector<double> frames(static_cast<std::size_t>(BLOCK_FRAMES) * channels);
   std::vector<float> mono;
@@ -157,27 +159,27 @@ int read_sound_file(const char *name, unsigned rate, SoundInput *sound,
     }
     read_frames += static_cast<std::uint64_t>(got);
     bool last = got < BLOCK_FRAMES;
-    int failed = 0;
+    bool going;
     if (!convert) {
-      failed = sink(mono.data(), mono.size(), error);
+      going = sink(mono.data(), mono.size(), error);
       passed += mono.size();
     } else {
-      failed = converter.run(mono.data(), mono.size(), last, &pending, error);
-      if (failed == 0) failed = pass_on(&pending, HELD, &passed, sink, error);
+      going = converter.run(mono.data(), mono.size(), last, &pending, error) &&
+              pass_on(&pending, HELD, &passed, sink, error);
     }
-    if (failed != 0) return -1;
+    if (!going) return false;
     if (progress && sound->frames > 0)
       progress(static_cast<double>(read_frames) /
                static_cast<double>(sound->frames));
     if (last) break;
   }
   if (sf_error(file) != 0) {
-    *error =
-        std::string("cannot read it to the end (") + sf_strerror(file) + ")";
-    return -1;
+    *error = plain_error(std::string("cannot read it to the end (") +
+                         sf_strerror(file) + ")");
+    return false;
   }
   sound->frames = read_frames;
-  if (!convert) return 0;
+  if (!convert) return true;
   auto wanted = static_cast<std::uint64_t>(
       std::llround(static_cast<double>(read_frames) * rate / sound->rate));
   // Held back, the samples past the length cannot have been passed on.

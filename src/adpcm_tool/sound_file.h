@@ -9,6 +9,8 @@
 #include <functional>
 #include <string>
 
+#include "support/error.h"
+
 struct SoundInput {
   std::string format;    // "WAV", "FLAC"...
   std::string encoding;  // "Signed 16 bit PCM"...
@@ -18,17 +20,16 @@ struct SoundInput {
 };
 
 // Takes the signal as it is read, a block at a time: mono, from -1 to 1 (or
-// beyond, for floating-point input), at the rate asked for. Returns 0, or
-// -1 with the reason in *error to stop the reading.
-using SoundSink = std::function<int(const float *samples, std::size_t count,
-                                    std::string *error)>;
+// beyond, for floating-point input), at the rate asked for. Returns false,
+// with the reason in *error, to stop the reading.
+using SoundSink =
+    std::function<bool(const float *samples, std::size_t count, Error *error)>;
 
 // Reads name, converts it to mono at rate and hands it to sink block by
 // block, so that no more than a block is ever held; progress, when set, is
-// told the fraction read from time to time. Returns 0, or -1 with the
-// reason in *error.
-int read_sound_file(const char *name, unsigned rate, SoundInput *sound,
-                    const SoundSink &sink, std::string *error,
-                    const std::function<void(double)> &progress = {});
+// told the fraction read from time to time.
+bool read_sound_file(const char *name, unsigned rate, SoundInput *sound,
+                     const SoundSink &sink, Error *error,
+                     const std::function<void(double)> &progress = {});
 
 #endif

@@ -26,10 +26,9 @@ bool say_failure(const char *program, PlatformStdHandle which) {
     return false;
   PlatformStdHandle other =
       which == PLATFORM_STDOUT ? PLATFORM_STDERR : PLATFORM_STDOUT;
-  console_write(other, with_reason(std::string(program) + ": cannot write " +
-                                       name_of(which),
-                                   stream.error) +
-                           "\n");
+  Error said = stream.error;
+  said.what = std::string(program) + ": cannot write " + name_of(which);
+  console_write(other, describe(said) + "\n");
   return true;
 }
 
@@ -42,8 +41,8 @@ bool write_all(PlatformFile file, const void *bytes, std::size_t size,
     std::ptrdiff_t n = platform_write(file, next, size);
     if (n <= 0) {
       bool gone = n < 0 && platform_failure_is_closed_pipe();
-      *error =
-          platform_error(gone ? ErrorKind::kClosedPipe : ErrorKind::kFailed);
+      *error = platform_error(
+          "", gone ? ErrorKind::kClosedPipe : ErrorKind::kFailed);
       return false;
     }
     next += n;

@@ -1,12 +1,20 @@
 #include "support/error.h"
 
+#include <utility>
+
 #include "platform/platform.h"
 
-Error platform_error(ErrorKind kind) {
-  const char *reason = platform_failure_reason();
-  return {kind, reason ? reason : ""};
+Error plain_error(std::string what) {
+  return {ErrorKind::kFailed, std::move(what), ""};
 }
 
-std::string with_reason(const std::string &message, const Error &error) {
-  return error.reason.empty() ? message : message + ": " + error.reason;
+Error platform_error(std::string what, ErrorKind kind) {
+  const char *reason = platform_failure_reason();
+  return {kind, std::move(what), reason ? reason : ""};
+}
+
+std::string describe(const Error &error) {
+  if (error.reason.empty()) return error.what;
+  if (error.what.empty()) return error.reason;
+  return error.what + ": " + error.reason;
 }

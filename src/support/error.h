@@ -1,7 +1,7 @@
-// What went wrong, told by its kind, with the system's own words for it.
-// Functions that can fail return false (or an empty result) and fill an
-// Error; the reason is taken at the failure, so no later call can change
-// it.
+// What went wrong: its kind, what was being done, and the system's own
+// words for why. A function that can fail returns false (or an empty
+// result) and fills an Error; the reason is taken at the failure, so no
+// later call can change it.
 #ifndef ADPACK_SUPPORT_ERROR_H
 #define ADPACK_SUPPORT_ERROR_H
 
@@ -15,13 +15,19 @@ enum class ErrorKind {
 
 struct Error {
   ErrorKind kind = ErrorKind::kFailed;
+  std::string what;    // "cannot write 'kick.pcm'"; empty where the caller
+                       // says it
   std::string reason;  // as the system words it; empty where it gave none
 };
 
-// The platform call that has just failed, as an Error of kind.
-Error platform_error(ErrorKind kind = ErrorKind::kFailed);
+// A failure that no system call explains.
+Error plain_error(std::string what);
 
-// message, then ": " and the reason where there is one.
-std::string with_reason(const std::string &message, const Error &error);
+// The platform call that has just failed, as an Error.
+Error platform_error(std::string what = "",
+                     ErrorKind kind = ErrorKind::kFailed);
+
+// what, then ": " and the reason where there is one.
+std::string describe(const Error &error);
 
 #endif

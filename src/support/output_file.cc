@@ -1,71 +1,62 @@
 #include "support/output_file.h"
 
+#include "support/console.h"
+#include "support/names.h"
+
 namespace {
 
 constexpr std::size_t OUTPUT_BUFFER_BYTES = 65536;
 
-int write_all(PlatformFile file, const std::string &bytes) {
-  std::size_t done = 0;
-  while (done < bytes.size()) {
-    std::ptrdiff_t n =
-        platform_write(file, bytes.data() + done, bytes.size() - done);
-    if (n <= 0) return -1;
-    done += static_cast<std::size_t>(n);
-  }
-  return 0;
+std::string cannot_write(const std::string &name) {
+  return "cannot write " + quoted_name(name);
 }
 
 // A name beside name that nothing has yet.
-int open_temporary(const std::string &name, std::string *temporary,
-                   PlatformFile *file) {
+bool open_temporary(OutputFile *output, Error *error) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
-    *temporary = name + ".part" + std::to_string(attempt);
-    int opened =
-        platform_open(temporary->c_str(), PLATFORM_OPEN_WRITE_NEW, file);
-    if (opened == 0) return 0;
-    if (opened != -2) return -1;
+    output->temporary = output->name + ".part" + std::to_string(attempt);
+    int opened = platform_open(output->temporary.c_str(),
+                               PLATFORM_OPEN_WRITE_NEW, &output->file);
+    if (opened == 0) return true;
+    if (opened != -2) break;
   }
-  return -1;
+  *error = platform_error("cannot create a file beside " +
+                          quoted_name(output->name));
+  return false;
 }
 
-int flush(OutputFile *output, std::string *error) {
-  if (write_all(output->file, output->buffer) != 0) {
-    *error = "cannot write " + output->name + ": " + system_reason();
-    return -1;
+bool flush(OutputFile *output, Error *error) {
+  if (!write_all(output->file, output->buffer.data(), output->buffer.size(),
+                 error)) {
+    error->what = cannot_write(output->name);
+    return false;
   }
   output->buffer.clear();
-  return 0;
+  return true;
 }
 
 }  // namespace
-
-std::string system_reason() {
-  const char *reason = platform_failure_reason();
-  return reason ? reason : "failed";
-}
 
 bool output_exists(const std::string &name) {
   return platform_file_kind(name.c_str()) != PLATFORM_FILE_NONE;
 }
 
-int output_start(OutputFile *output, const std::string &name,
-                 std::string *error) {
+bool output_start(OutputFile *output, const std::string &name, Error *error) {
   output->name = name;
   output->buffer.clear();
-  if (open_temporary(name, &output->temporary, &output->file) != 0) {
-    *error = "cannot create a file beside " + name + ": " + system_reason();
-    return -1;
-  }
+  if (!open_temporary(output, error)) return false;
   output->open = true;
   platform_remove_on_interrupt(output->temporary.c_str());
-  return 0;
+  return true;
 }
 
-int output_add(OutputFile *output, const char *bytes, std::size_t count,
-               std::string *error) {
+bool output_add(OutputFile *output, const char *bytes, std::size_t count,
+                Error *error) {
   output->buffer.append(bytes, count);
-  if (output->buffer.size() < OUTPUT_BUFFER_BYTES) return 0;
-  return flush(output, error);
+  if (output->buffer.size() < OUTPUT_BUFFER_BYTES) return true;
+  if (flush(output, error)) return true;
+  output_abandon(output);
+  return false;
 }
 
 void output_abandon(OutputFile *output) {
@@ -76,41 +67,41 @@ void output_abandon(OutputFile *output) {
   output->open = false;
 }
 
-int output_finish(OutputFile *output, bool replace, std::string *error) {
-  if (flush(output, error) != 0) {
+bool output_finish(OutputFile *output, bool replace, Error *error) {
+  if (!flush(output, error)) {
     output_abandon(output);
-    return -1;
+    return false;
   }
+  bool done = false;
   int closed = platform_close(output->file);
   output->open = false;
-  int failed = 0;
   if (closed != 0) {
-    *error = "cannot write " + output->name + ": " + system_reason();
-    failed = -1;
+    *error = platform_error(cannot_write(output->name));
   } else {
     int renamed = platform_rename(output->temporary.c_str(),
                                   output->name.c_str(), replace);
-    if (renamed == -2) {
-      *error = output->name + " exists (--force replaces it)";
-      failed = -1;
-    } else if (renamed != 0) {
-      *error = "cannot write " + output->name + ": " + system_reason();
-      failed = -1;
-    }
+    if (renamed == -2)
+      *error = {ErrorKind::kExists,
+                quoted_name(output->name) + " exists (--force replaces it)",
+                ""};
+    else if (renamed != 0)
+      *error = platform_error(cannot_write(output->name));
+    else
+      done = true;
   }
-  if (failed) platform_remove_file(output->temporary.c_str());
+  if (!done) platform_remove_file(output->temporary.c_str());
   platform_remove_on_interrupt(nullptr);
-  return failed;
+  return done;
 }
 
-int write_output_file(const std::string &name, const std::string &bytes,
-                      bool replace, std::string *error) {
+bool write_output_file(const std::string &name, const std::string &bytes,
+                       bool replace, Error *error) {
   OutputFile output;
-  if (output_start(&output, name, error) != 0) return -1;
-  if (write_all(output.file, bytes) != 0) {
-    *error = "cannot write " + name + ": " + system_reason();
+  if (!output_start(&output, name, error)) return false;
+  if (!write_all(output.file, bytes.data(), bytes.size(), error)) {
+    error->what = cannot_write(name);
     output_abandon(&output);
-    return -1;
+    return false;
   }
   return output_finish(&output, replace, error);
 }

@@ -1,5 +1,6 @@
 // Output files made whole or not at all: written to a temporary file in the
-// directory they go to, and renamed into place only when complete.
+// directory they go to, and renamed into place only when complete. The
+// temporary file goes on any failure, and on an interrupt too.
 #ifndef ADPACK_SUPPORT_OUTPUT_FILE_H
 #define ADPACK_SUPPORT_OUTPUT_FILE_H
 
@@ -7,6 +8,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "support/error.h"
 
 // An output being written, piece by piece, under a temporary name.
 struct OutputFile {
@@ -17,32 +19,26 @@ struct OutputFile {
   std::string buffer;  // written out once it holds OUTPUT_BUFFER_BYTES
 };
 
-// Starts name: creates its temporary file. Returns 0, or -1 with the reason
-// in *error.
-int output_start(OutputFile *output, const std::string &name,
-                 std::string *error);
+// Starts name: creates its temporary file.
+bool output_start(OutputFile *output, const std::string &name, Error *error);
 
-// Adds count bytes. Returns 0, or -1 with the reason in *error.
-int output_add(OutputFile *output, const char *bytes, std::size_t count,
-               std::string *error);
+// Adds count bytes.
+bool output_add(OutputFile *output, const char *bytes, std::size_t count,
+                Error *error);
 
-// Puts the complete file in place; without replace, an existing name is
-// left alone. Returns 0, or -1 with the reason in *error; nothing of the
-// attempt remains after a failure.
-int output_finish(OutputFile *output, bool replace, std::string *error);
+// Puts the complete file in place. Without replace, an existing name is
+// left alone and the error is ErrorKind::kExists. Nothing of the attempt
+// remains after a failure.
+bool output_finish(OutputFile *output, bool replace, Error *error);
 
 // Gives up: the temporary file goes.
 void output_abandon(OutputFile *output);
 
 // Writes bytes as name, whole, as output_finish does.
-int write_output_file(const std::string &name, const std::string &bytes,
-                      bool replace, std::string *error);
+bool write_output_file(const std::string &name, const std::string &bytes,
+                       bool replace, Error *error);
 
 // Whether name names something already.
 bool output_exists(const std::string &name);
-
-// The text the system gave for the failure that has just happened, or a
-// plain word when it gave none.
-std::string system_reason();
 
 #endif
