@@ -4,6 +4,12 @@ namespace {
 
 constexpr std::size_t OUTPUT_BUFFER_BYTES = 65536;
 
+std::string found_name(const std::string &name) {
+  std::string found(name.size(), '\0');
+  platform_find_name(name.c_str(), found.data());
+  return found;
+}
+
 int write_all(PlatformFile file, const std::string &bytes) {
   std::size_t done = 0;
   while (done < bytes.size()) {
@@ -15,14 +21,18 @@ int write_all(PlatformFile file, const std::string &bytes) {
   return 0;
 }
 
-// A name beside name that nothing has yet.
+// A name beside name that nothing has yet, as the file made has it: the
+// rename, the removal and an interrupt take names as written.
 int open_temporary(const std::string &name, std::string *temporary,
                    PlatformFile *file) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
     *temporary = name + ".part" + std::to_string(attempt);
     int opened =
         platform_open(temporary->c_str(), PLATFORM_OPEN_WRITE_NEW, file);
-    if (opened == 0) return 0;
+    if (opened == 0) {
+      *temporary = found_name(*temporary);
+      return 0;
+    }
     if (opened != -2) return -1;
   }
   return -1;
@@ -89,7 +99,7 @@ int output_finish(OutputFile *output, bool replace, std::string *error) {
     failed = -1;
   } else {
     int renamed = platform_rename(output->temporary.c_str(),
-                                  output->name.c_str(), replace);
+                                  found_name(output->name).c_str(), replace);
     if (renamed == -2) {
       *error = output->name + " exists (--force replaces it)";
       failed = -1;
