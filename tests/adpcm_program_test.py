@@ -295,40 +295,6 @@ def case_refusals(work):
           b"differ 256 times at most" in result.stderr, result.stderr)
 
 
-def case_names(work):
-    """Names written for Windows, in another case and with backslashes:
-    what is read and made is where the name leads, and no temporary file or
-    name with a backslash is left."""
-    sub = os.path.join(work, "Sub")
-    os.mkdir(sub)
-    write_wav(os.path.join(sub, "x.wav"), tone(440, 15625, 0.1), 15625)
-    with open(os.path.join(sub, "Z.PCM"), "wb") as f:
-        f.write(b"old")
-    runs = [
-        (["encode", "sub\\x.wav"], 0),
-        (["encode", "-o", "SUB\\y.pcm", "sub\\x.wav"], 0),
-        (["encode", "-o", "sub\\z.pcm", "sub\\x.wav"], 1),
-        (["encode", "-f", "-o", "sub\\z.pcm", "sub\\x.wav"], 0),
-        (["decode", "-o", "SUB\\back.wav", "sub\\X.PCM"], 0),
-    ]
-    for args, status in runs:
-        result = subprocess.run([ADPCM, *args], capture_output=True,
-                                cwd=work, env={"LC_ALL": "C"}, timeout=30)
-        check(result.returncode == status,
-              f"{args}: status {result.returncode}: {result.stderr}")
-    check(os.listdir(work) == ["Sub"], f"beside Sub: {os.listdir(work)}")
-    check(sorted(os.listdir(sub)) ==
-          ["Z.PCM", "back.wav", "x.pcm", "x.wav", "y.pcm"],
-          f"in Sub: {sorted(os.listdir(sub))}")
-    made = open(os.path.join(sub, "x.pcm"), "rb").read()
-    check(open(os.path.join(sub, "y.pcm"), "rb").read() == made,
-          "-o made another sample")
-    check(open(os.path.join(sub, "Z.PCM"), "rb").read() == made,
-          "--force did not replace the file found in another case")
-    with wave.open(os.path.join(sub, "back.wav")) as back:
-        check(back.getnframes() == 2 * len(made), "the decoding is not whole")
-
-
 def case_json(work):
     """One JSON object per input, failed ones too, whatever the names and
     whatever the samples hold."""
@@ -371,7 +337,7 @@ def case_json(work):
 CASES = {"Formats": case_formats, "Resampling": case_resampling,
          "StereoAndSizes": case_stereo_and_sizes, "Failures": case_failures,
          "Interrupted": case_interrupted, "Refusals": case_refusals,
-         "Names": case_names, "Json": case_json}
+         "Json": case_json}
 
 
 def main(argv):

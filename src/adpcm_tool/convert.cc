@@ -7,9 +7,9 @@
 #include "adpcm/adpcm.h"
 #include "adpcm/encoder.h"
 #include "adpcm_tool/level.h"
+#include "support/output_file.h"
 #include "adpcm_tool/sound_file.h"
 #include "platform/platform.h"
-#include "support/output_file.h"
 #include "wav/wav.h"
 
 namespace {
@@ -172,9 +172,6 @@ int encode_file(const std::string &input, const std::string &output,
   Leveller leveller;
   std::vector<float> block;
   int passes = options.fixed_gain ? 1 : 2;
-  // The sound library takes names as written; the checks found this one.
-  std::string found(input.size(), '\0');
-  platform_find_name(input.c_str(), found.data());
   // Normalising needs the peak before the first target: a pass of its own.
   double gain_db = options.gain_db;
   bool silent = false;
@@ -185,7 +182,7 @@ int encode_file(const std::string &input, const std::string &output,
       leveller_filter(&leveller, block.data(), count);
       return 0;
     };
-    if (read_sound_file(found.c_str(), options.rate, &sound, peak, error,
+    if (read_sound_file(input.c_str(), options.rate, &sound, peak, error,
                         pass_progress(progress, 0, passes)) != 0)
       return -1;
     gain_db = normalising_gain_db(settings, leveller.peak, &silent);
@@ -212,7 +209,7 @@ int encode_file(const std::string &input, const std::string &output,
   };
   try {
     adpcm_encoder_start(&encoding.encoder, options.quality);
-    if (read_sound_file(found.c_str(), options.rate, &sound, encode, error,
+    if (read_sound_file(input.c_str(), options.rate, &sound, encode, error,
                         pass_progress(progress, passes - 1, passes)) != 0) {
       output_abandon(&file);
       return -1;
