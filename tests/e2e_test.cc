@@ -607,7 +607,60 @@ std::vector<Case> Cases() {
               sjis_arg + ".pdl", sjis_arg + ".pdx", "", true),
       NameRow("name_after_slash_after_backslash", "a.b\\c.d/e",
               "a.b\\c.d/e.pdl", "a.b\\c.d/e.pdx", "", true),
+      // Where the directory is there, a backslash leads into it, as on
+      // Windows: the bank is made in it, never beside it under a name with a
+      // backslash.
+      NameRow("name_after_backslash_in_directory", "sub\\bos", "sub/bos.pdl",
+              "sub/bos.pdx"),
+      NameRow("name_after_backslash_in_directory_of_another_case", "SUB\\bos",
+              "sub/bos.pdl", "sub/bos.pdx"),
   };
+
+  // A list written for Windows separates directories with backslashes. A
+  // name that names nothing as written, in any case, is read so; one that
+  // does, as a POSIX file system allows, is the file. The second byte of a
+  // Shift_JIS character is no backslash, though its byte is: ソ is 83 5C,
+  // and sub/83/.pcm is what reading it as one would find.
+  const std::string so = to_cp932("ソ");
+  std::vector<Node> backslash_samples =
+      Samples("0 = a.pcm\n1 = sub\\kick.pcm\n2 = SUB\\KICK.PCM\n");
+  backslash_samples.push_back(File("sub/kick.pcm", kB));
+  std::vector<Node> literal_backslash =
+      Samples("0 = sub\\kick.pcm\n1 = sub/kick.pcm\n");
+  literal_backslash.push_back(File("sub\\kick.pcm", kA));
+  literal_backslash.push_back(File("sub/kick.pcm", kB));
+  cases.insert(
+      cases.end(),
+      {
+          {.name = "sample_after_backslash_found_in_directory",
+           .files = backslash_samples,
+           .args = {"bos"},
+           .status = 0,
+           .out = prefix("a.pcm") + "done.\n" + prefix("sub\\kick.pcm") +
+                  "done.\n" + prefix("SUB\\KICK.PCM") + "done.\n",
+           .err = finished,
+           .bank = Bank{.data = {"a.pcm", "sub/kick.pcm", "sub/kick.pcm"},
+                        .slots = {{0, 0}, {1, 1}, {2, 2}}}},
+          {.name = "sample_named_with_a_backslash_wins_over_directory",
+           .files = literal_backslash,
+           .args = {"bos"},
+           .status = 0,
+           .out = prefix("sub\\kick.pcm") + "done.\n" + prefix("sub/kick.pcm") +
+                  "done.\n",
+           .err = finished,
+           .bank = Bank{.data = {"sub\\kick.pcm", "sub/kick.pcm"},
+                        .slots = {{0, 0}, {1, 1}}},
+           .posix_only = true},
+          {.name = "shift_jis_second_byte_is_no_backslash",
+           .files = {File("sub/" + so + ".pcm", kA), File("sub/\x83/.pcm", kB),
+                     File("bos.pdl", "0 = sub\\" + so + ".pcm\n")},
+           .args = {"bos"},
+           .status = 0,
+           .out = prefix("sub\\ソ.pcm") + "done.\n",
+           .err = finished,
+           .bank = Bank{.data = {"sub/" + so + ".pcm"}, .slots = {{0, 0}}},
+           .posix_only = true},
+      });
 
   // Lists and names written for a system that ignores letter case: a name
   // that names nothing as written is found in another case, when only one

@@ -182,6 +182,48 @@ TEST_F(Pdxdump, ProgramEndsWithTheRunsStatus) {
   }
 }
 
+// Names written for Windows: a backslash leads into a directory that is
+// there, for the bank, the list, its samples and what --extract makes, and
+// nothing is made under a name with a backslash.
+TEST_F(Pdxdump, FollowsBackslashesIntoDirectories) {
+  write_file(dir_ + "/sub/good.pdx", read_file(good_).value());
+  write_file(dir_ + "/sub/bos.pdl", "0 = sub\\kick.pcm\n1 = SUB\\BOS.PDX\n");
+  write_file(dir_ + "/sub/kick.pcm", std::string(100, '\x11'));
+  auto in_dir = [&](std::vector<std::string> args) {
+    return run({.argv = kPdxdump.command(args), .cwd = dir_, .locale = "C"});
+  };
+
+  RunResult bank = in_dir({"sub\\good.pdx"});
+  EXPECT_EQ(bank.exit_status, 0) << bank.err;
+  EXPECT_EQ(bank.out, in_dir({"sub/good.pdx"}).out);
+
+  RunResult list = in_dir({"--list", "sub\\bos"});
+  EXPECT_EQ(list.exit_status, 1) << list.err;
+  EXPECT_EQ(
+      list.out.rfind("list 'sub\\bos.pdl' for the bank 'sub\\bos.pdx'", 0), 0u)
+      << list.out;
+  EXPECT_NE(list.out.find("\nline 1: slot 0 'sub\\kick.pcm', found as "
+                          "'sub/kick.pcm', 100 bytes at offset 768\n"),
+            std::string::npos)
+      << list.out;
+  // adpack makes sub/bos.pdx before it reads the line.
+  EXPECT_NE(list.out.find("\nproblem: line 2: 'SUB\\BOS.PDX' is the bank "
+                          "itself (adpack stops here)\n"),
+            std::string::npos)
+      << list.out;
+
+  RunResult extract = in_dir({"--extract", "out\\", "sub\\good.pdx"});
+  EXPECT_EQ(extract.exit_status, 0) << extract.err;
+  std::vector<std::string> made;
+  for (const auto &entry : std::filesystem::recursive_directory_iterator(dir_))
+    made.push_back(entry.path().lexically_relative(dir_).string());
+  std::sort(made.begin(), made.end());
+  EXPECT_EQ(made, (std::vector<std::string>{"bad.pdx", "good.pdx", "out",
+                                            "out/good.pdl", "out/s00.pcm",
+                                            "out/s01.pcm", "sub", "sub/bos.pdl",
+                                            "sub/good.pdx", "sub/kick.pcm"}));
+}
+
 // The program behind the words that drop root's privileges, which would read
 // and write anything; the program is copied where the unprivileged user can
 // run it.
@@ -282,6 +324,9 @@ TEST_F(Pdxdump, FailureTakesBackEveryFileByItsRealName) {
       {{"--extract", "sub/made", "big.pdx"},
        2000,
        "cannot write 'SUB/made/s00.pcm': File too large"},
+      {{"--extract", "sub\\made", "big.pdx"},
+       2000,
+       "cannot write 'SUB/made/s00.pcm': File too large"},
       {{"--html", "sub/page.html", "--extract", "parts", "big.pdx"},
        4000,
        "cannot write 'sub/page.html': File too large"},
@@ -320,15 +365,15 @@ TEST_F(Pdxdump, WorksAsAFilter) {
                          .input = read_file(good_).value()});
   EXPECT_EQ(piped.exit_status, 0);
   EXPECT_EQ(piped.err, "");
-  EXPECT_EQ(piped.out, std::string(named.out).replace(
-                           named.out.find(good_), good_.size(), "-"));
+  EXPECT_EQ(piped.out, std::string(named.out).replace(named.out.find(good_),
+                                                      good_.size(), "-"));
 
   std::string big = dir_ + "/big.pdx";
   write_file(big, hand_made_bank({{0, 768, 1 << 20}}, 768 + (1 << 20)));
   for (const auto &args : std::vector<std::vector<std::string>>{
            {"--html", "-", big}, {"--all", bad_}}) {
-    RunResult r =
-        run({.argv = kPdxdump.command(args), .out = adpack_test::Capture::kNoReader});
+    RunResult r = run({.argv = kPdxdump.command(args),
+                       .out = adpack_test::Capture::kNoReader});
     EXPECT_TRUE(r.exited) << r.describe();
     EXPECT_EQ(r.exit_status, args.back() == bad_ ? 1 : 0) << args.back();
     EXPECT_EQ(r.err, "") << args.back();
@@ -350,9 +395,9 @@ TEST_F(Pdxdump, SaysWhenTheFileIsNoBank) {
   EXPECT_NE(at, std::string::npos);
   EXPECT_EQ(text.out.find("problem: "), at + warning.size() + 11);
   DumpRun json = dump({"--json", dir_ + "/page.pdx"});
-  EXPECT_NE(json.out.find("  \"warning\": \"" + warning +
-                          "\",\n  \"problems\": ["),
-            std::string::npos);
+  EXPECT_NE(
+      json.out.find("  \"warning\": \"" + warning + "\",\n  \"problems\": ["),
+      std::string::npos);
   DumpRun html = dump({"--html", "-", dir_ + "/page.pdx"});
   EXPECT_NE(html.out.find("<ul>\n<li class=\"problem\"><strong>warning:"
                           "</strong> " +
@@ -370,11 +415,11 @@ TEST_F(Pdxdump, OutOfMemoryIsAFailureThatLeavesNothing) {
 #endif
   write_file(dir_ + "/big.pdx",
              hand_made_bank({{0, 768, 32 << 20}}, 768 + (32 << 20)));
-  RunResult r = run(
-      {.argv = {"sh", "-c",
-                "cat big.pdx | prlimit --as=" + std::to_string(24 << 20) +
-                    " -- '" PDXDUMP_PROGRAM "' --html page.html -"},
-       .cwd = dir_});
+  RunResult r =
+      run({.argv = {"sh", "-c",
+                    "cat big.pdx | prlimit --as=" + std::to_string(24 << 20) +
+                        " -- '" PDXDUMP_PROGRAM "' --html page.html -"},
+           .cwd = dir_});
   ASSERT_TRUE(r.exited) << r.describe();
   EXPECT_EQ(r.exit_status, 2);
   EXPECT_EQ(r.out, "");

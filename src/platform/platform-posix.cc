@@ -280,10 +280,12 @@ bool locale_is_utf8() {
   return answer == 1;
 }
 
-// Old lists and banks name files in any letter case, written for a system
-// that ignores it. A name that names nothing as written is looked up again,
-// each component that names nothing matched against its directory ignoring
-// the case of its letters; only a single match counts.
+// Old lists and banks name files in any letter case, and separate
+// directories with backslashes, written for a system that does both. A name
+// that names nothing as written is looked up again, each component that
+// names nothing matched against its directory ignoring the case of its
+// letters; only a single match counts. One that finds none is read with its
+// backslashes as slashes, when that finds every directory on the way.
 struct FoundName {
   char path[PATH_MAX];
   // Matches of the last component once all before it are found: 1 when the
@@ -332,6 +334,24 @@ void fold_letters(const char *name, std::size_t length, char *folded) {
       folded[i] = name[i];
     }
   }
+}
+
+// Turns each backslash of a component that is a whole character, by the
+// rule fold_letters reads letters with, into a slash: ソ (83 5C) keeps its
+// byte. Returns how many it turned.
+std::size_t backslashes_to_slashes(char *component, std::size_t length) {
+  const unsigned char *bytes = reinterpret_cast<unsigned char *>(component);
+  bool utf8 = is_utf8(bytes, length);
+  std::size_t turned = 0;
+  for (std::size_t i = 0; i < length; ++i) {
+    if (component[i] == '\\') {
+      component[i] = '/';
+      ++turned;
+    } else if (!utf8 && double_byte_lead(bytes[i])) {
+      ++i;
+    }
+  }
+  return turned;
 }
 
 std::uint64_t hash_bytes(const char *bytes, std::size_t length) {
@@ -557,13 +577,79 @@ int count_matches(const char *directory, const char *component,
   return matches;
 }
 
+// Finds the one entry of the directory path holds before start that is
+// the size bytes at start but for the case of its letters, and writes it
+// there. Returns how many there are.
+int find_component(char *path, std::size_t start, std::size_t size) {
+  if (size > NAME_MAX) return 0;
+  char component[NAME_MAX + 1];
+  std::memcpy(component, path + start, size);
+  char match[NAME_MAX + 1];
+  char first = path[start];
+  path[start] = '\0';
+  int matches = count_matches(start == 0 ? "." : path, component, size, match);
+  path[start] = first;
+  if (matches == 1) std::memcpy(path + start, match, size);
+  return matches;
+}
+
+bool prefix_names_something(char *path, std::size_t end) {
+  char after = path[end];
+  path[end] = '\0';
+  bool exists = names_something(path);
+  path[end] = after;
+  return exists;
+}
+
+// Lists and banks written for Windows separate directories with a
+// backslash. Reads the component of path from start to end so, each piece
+// found as written or in another case. Returns 1 when every piece is found;
+// 0 when only the last piece of the name's last component is not, which
+// then has *matches entries in another case; -1, with the component as it
+// was, when it holds no such backslash or a directory on the way is
+// missing.
+int find_split_component(char *path, std::size_t start, std::size_t end,
+                         bool last, int *matches) {
+  // Each piece must fit a directory entry, not the whole component.
+  char written[PATH_MAX];
+  std::size_t size = end - start;
+  std::memcpy(written, path + start, size);
+  if (backslashes_to_slashes(path + start, size) == 0) return -1;
+  std::size_t piece = start;
+  while (piece < end) {
+    if (path[piece] == '/') {
+      ++piece;
+      continue;
+    }
+    std::size_t piece_end = piece;
+    while (piece_end < end && path[piece_end] != '/') ++piece_end;
+    std::size_t rest = piece_end;
+    while (rest < end && path[rest] == '/') ++rest;
+    if (!prefix_names_something(path, piece_end)) {
+      int found = find_component(path, piece, piece_end - piece);
+      if (found != 1) {
+        if (last && rest == end) {
+          *matches = found;
+          return 0;
+        }
+        std::memcpy(path + start, written, size);
+        return -1;
+      }
+    }
+    piece = piece_end;
+  }
+  return 1;
+}
+
 // Returns the name to use: name itself, or found->path with every component
 // found that could be.
 const char *find_name(const char *name, FoundName *found) {
   found->last_matches = 1;
   std::size_t length = std::strlen(name);
   if (names_something(name)) return name;
-  if (errno != ENOENT || length == 0 || length >= sizeof found->path) {
+  // A component too long for an entry may hold pieces that fit.
+  if ((errno != ENOENT && errno != ENAMETOOLONG) || length == 0 ||
+      length >= sizeof found->path) {
     found->last_matches = length == 0 ? 0 : -1;
     return name;
   }
@@ -580,26 +666,22 @@ const char *find_name(const char *name, FoundName *found) {
     std::size_t rest = end;
     while (rest < length && path[rest] == '/') ++rest;
     bool last = rest == length;
-    char after = path[end];
-    path[end] = '\0';
-    bool exists = names_something(path);
-    path[end] = after;
-    if (!exists) {
-      std::size_t size = end - start;
-      char match[NAME_MAX + 1];
-      int matches = 0;
-      if (size <= NAME_MAX) {
-        char first = path[start];
-        path[start] = '\0';
-        matches =
-            count_matches(start == 0 ? "." : path, name + start, size, match);
-        path[start] = first;
+    if (!prefix_names_something(path, end)) {
+      int matches = find_component(path, start, end - start);
+      // A backslash separates only where the component as written, in any
+      // case, names nothing.
+      if (matches == 0) {
+        int split = find_split_component(path, start, end, last, &matches);
+        if (split == 0) {
+          found->last_matches = matches;
+          return path;
+        }
+        if (split == 1) matches = 1;
       }
       if (matches != 1) {
         found->last_matches = last ? matches : -1;
         return path;
       }
-      std::memcpy(path + start, match, size);
     }
     start = end;
   }

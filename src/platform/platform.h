@@ -4,7 +4,12 @@
 // process, except platform_exit. A file name that names nothing as written
 // names the one file that matches it ignoring the case of its letters,
 // component by component, where there is exactly one, as on a system that
-// ignores case. A letter is an ASCII letter that is a whole character: in a
+// ignores case. A component that matches nothing so is read with each
+// backslash in it as a slash, as on a system that separates directories
+// with it, where each directory on the way is found (as written or in
+// another case); else it stays as written. A name that names nothing
+// either way is made where this reading puts it. A letter is an ASCII
+// letter, and a backslash a separator, only as a whole character: in a
 // component that is not UTF-8, read as Shift_JIS, the second byte of a
 // double-byte character never is one.
 #ifndef ADPACK_PLATFORM_PLATFORM_H
@@ -155,7 +160,10 @@ int platform_file_size(const char *name, std::uint64_t *size);
 // cannot be made, also when the name already names something.
 int platform_make_directory(const char *name);
 
-// Removes the file name, or the empty directory name. Returns 0, or -1.
+// Removes the file name, or the empty directory name, as written: nothing
+// in another case or behind a backslash, which another file may own; a file
+// this process made goes by the name platform_find_name gave it. Returns 0,
+// or -1.
 int platform_remove_file(const char *name);
 int platform_remove_directory(const char *name);
 
@@ -188,14 +196,16 @@ PlatformFile platform_std_input(void);
 // has gone. Only right after the failure.
 bool platform_failure_is_closed_pipe(void);
 
-// Gives the file named from the name to, in the same directory. Where replace
+// Gives the file named from the name to, in the same directory, both as
+// written (see platform_remove_file). Where replace
 // is false, returns -2 and leaves both alone when to already names something;
 // otherwise 0, or -1 when the file cannot be given the name.
 int platform_rename(const char *from, const char *to, bool replace);
 
 // Removes the file name should the user interrupt the process (Ctrl-C, or a
-// request to end it) or a file-size limit end it, before the process ends as it would have; null
-// forgets the name. The name must stay valid until it is forgotten.
+// request to end it) or a file-size limit end it, before the process ends as it
+// would have; null forgets the name. The name must stay valid until it is
+// forgotten.
 void platform_remove_on_interrupt(const char *name);
 
 #endif

@@ -11,13 +11,23 @@ std::string cannot_write(const std::string &name) {
   return "cannot write " + quoted_name(name);
 }
 
-// A name beside name that nothing has yet.
+std::string found_name(const std::string &name) {
+  std::string found(name.size(), '\0');
+  platform_find_name(name.c_str(), found.data());
+  return found;
+}
+
+// A name beside name that nothing has yet, as the file made has it: the
+// rename, the removal and an interrupt take names as written.
 bool open_temporary(OutputFile *output, Error *error) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
     output->temporary = output->name + ".part" + std::to_string(attempt);
     int opened = platform_open(output->temporary.c_str(),
                                PLATFORM_OPEN_WRITE_NEW, &output->file);
-    if (opened == 0) return true;
+    if (opened == 0) {
+      output->temporary = found_name(output->temporary);
+      return true;
+    }
     if (opened != -2) break;
   }
   *error = platform_error("cannot create a file beside " +
@@ -79,7 +89,7 @@ bool output_finish(OutputFile *output, bool replace, Error *error) {
     *error = platform_error(cannot_write(output->name));
   } else {
     int renamed = platform_rename(output->temporary.c_str(),
-                                  output->name.c_str(), replace);
+                                  found_name(output->name).c_str(), replace);
     if (renamed == -2)
       *error = {ErrorKind::kExists,
                 quoted_name(output->name) + " exists (--force replaces it)",
