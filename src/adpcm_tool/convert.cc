@@ -251,11 +251,12 @@ bool encode_file(const std::string &input, const std::string &output,
 bool decode_file(const std::string &input, const std::string &output,
                  const AdpcmOptions &options, Error *error) {
   PlatformFile file;
-  int opened = platform_open_regular(input.c_str(), &file);
-  if (opened != 0) {
-    *error = opened == -2   ? plain_error("is a directory")
-             : opened == -3 ? plain_error("is not a regular file")
-                            : platform_error("cannot open it");
+  PlatformResult opened = platform_open_regular(input.c_str(), &file);
+  if (opened != PLATFORM_OK) {
+    *error = opened == PLATFORM_IS_DIRECTORY ? plain_error("is a directory")
+             : opened == PLATFORM_NOT_REGULAR
+                 ? plain_error("is not a regular file")
+                 : platform_error("cannot open it");
     return false;
   }
   std::int64_t length = platform_seek(file, 0, PLATFORM_SEEK_END);

@@ -28,7 +28,7 @@ Stream *open_for_writing(const char *name, OpenStatus *status) {
   bool existed = file_exists(name);
   Stream *stream = stream_open_unemptied(name);
   if (!stream) return fail_open(name, status);
-  if (stream_lock(stream) == -2) {
+  if (stream_lock(stream) == PLATFORM_HELD) {
     stream_close(stream);
     print_message(MSG_BANK_IN_USE, name);
     *status = OPEN_IN_USE;

@@ -86,12 +86,12 @@ int open_bank_file(const char *name, BankFile *bank, std::string *reason) {
   bank->in_memory = false;
   bank->held.clear();
   switch (platform_open_regular(name, &bank->file)) {
-    case 0:
+    case PLATFORM_OK:
       break;
-    case -2:
+    case PLATFORM_IS_DIRECTORY:
       *reason = "Is a directory";
       return -1;
-    case -3:
+    case PLATFORM_NOT_REGULAR:
       *reason = "Not a regular file";
       return -1;
     default:

@@ -50,12 +50,13 @@ std::string with_reason(const std::string &message, const std::string &reason) {
 
 int create_file(const std::string &path, PlatformFile *file, Created *created,
                 std::string *error) {
-  int result = platform_open(path.c_str(), PLATFORM_OPEN_WRITE_NEW, file);
-  if (result == 0) {
+  PlatformResult result =
+      platform_open(path.c_str(), PLATFORM_OPEN_WRITE_NEW, file);
+  if (result == PLATFORM_OK) {
     created->files.push_back(path);
     return 0;
   }
-  if (result == -2)
+  if (result == PLATFORM_EXISTS)
     *error = quoted("", path, " exists already; it is left as it is");
   else
     *error = with_reason(quoted("cannot create ", path), failure_reason());

@@ -106,7 +106,7 @@ std::string failure_text() {
 int read_head(const std::string &name, unsigned char *head, std::size_t *count,
               std::string *reason) {
   PlatformFile file;
-  if (platform_open_regular(name.c_str(), &file) != 0) {
+  if (platform_open_regular(name.c_str(), &file) != PLATFORM_OK) {
     *reason = failure_text();
     return -1;
   }

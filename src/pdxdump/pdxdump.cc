@@ -91,12 +91,13 @@ int fail_back(std::string *err, RunWritten *written, std::string message) {
 // stops the run while nothing has changed; never replaced, as --extract
 // replaces nothing.
 int create_page(const char *name, RunWritten *written, std::string *error) {
-  int opened = platform_open(name, PLATFORM_OPEN_WRITE_NEW, &written->page_file);
-  if (opened != 0) {
-    *error = opened == -2 ? quoted_name(name) +
-                                " exists already; it is left as it is"
-                          : with_reason("cannot create " + quoted_name(name),
-                                        failure_reason());
+  PlatformResult opened =
+      platform_open(name, PLATFORM_OPEN_WRITE_NEW, &written->page_file);
+  if (opened != PLATFORM_OK) {
+    *error = opened == PLATFORM_EXISTS
+                 ? quoted_name(name) + " exists already; it is left as it is"
+                 : with_reason("cannot create " + quoted_name(name),
+                               failure_reason());
     return -1;
   }
   written->page_open = true;
@@ -167,10 +168,9 @@ int run(int argc, char **argv, std::string *out, std::string *err,
   }
   int status = report.problems.empty() ? DUMP_OK : DUMP_PROBLEMS;
   if (options.html) {
-    PageOut page = page_out && standard_output
-                       ? page_to_file(*standard_output)
-                       : page_out ? page_to_text(out)
-                                  : page_to_file(written->page_file);
+    PageOut page = page_out && standard_output ? page_to_file(*standard_output)
+                   : page_out                  ? page_to_text(out)
+                              : page_to_file(written->page_file);
     int drawn =
         write_html_report(options.bank, report, options.rate, &bank, &page);
     close_bank_file(&bank);
@@ -182,9 +182,9 @@ int run(int argc, char **argv, std::string *out, std::string *err,
     // A reader that has had enough, as head has, is no failure.
     if (page_out && page.closed_pipe) return status;
     if (page_out && drawn != 0)
-      return fail_back(err, written,
-                       with_reason("cannot write the standard output",
-                                   page.reason));
+      return fail_back(
+          err, written,
+          with_reason("cannot write the standard output", page.reason));
     if (page_out) return status;
     written->page_open = false;
     if (platform_close(written->page_file) != 0 && drawn == 0) {

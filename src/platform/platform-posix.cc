@@ -749,11 +749,13 @@ void platform_find_name(const char *name, char *found) {
   std::memcpy(found, use, std::strlen(name) + 1);
 }
 
-int platform_open(const char *name, PlatformOpenMode mode, PlatformFile *file) {
+PlatformResult platform_open(const char *name, PlatformOpenMode mode,
+                             PlatformFile *file) {
   FoundName found;
   name = find_name(name, &found);
   // A name that differs only in letter case is the same name elsewhere.
-  if (mode == PLATFORM_OPEN_WRITE_NEW && found.last_matches > 0) return -2;
+  if (mode == PLATFORM_OPEN_WRITE_NEW && found.last_matches > 0)
+    return PLATFORM_EXISTS;
   int flags = O_CLOEXEC;
   if (mode == PLATFORM_OPEN_READ)
     flags |= O_RDONLY;
@@ -775,7 +777,8 @@ int platform_open(const char *name, PlatformOpenMode mode, PlatformFile *file) {
     errno = reason;
   }
   if (fd < 0)
-    return mode == PLATFORM_OPEN_WRITE_NEW && errno == EEXIST ? -2 : -1;
+    return mode == PLATFORM_OPEN_WRITE_NEW && errno == EEXIST ? PLATFORM_EXISTS
+                                                              : PLATFORM_FAILED;
   struct stat info;
   bool refused = ::fstat(fd, &info) != 0 || S_ISDIR(info.st_mode) ||
                  (mode == PLATFORM_OPEN_WRITE_KEEP &&
@@ -787,13 +790,13 @@ int platform_open(const char *name, PlatformOpenMode mode, PlatformFile *file) {
   }
   if (refused) {
     ::close(fd);
-    return -1;
+    return PLATFORM_FAILED;
   }
   *file = fd;
-  return 0;
+  return PLATFORM_OK;
 }
 
-int platform_open_regular(const char *name, PlatformFile *file) {
+PlatformResult platform_open_regular(const char *name, PlatformFile *file) {
   FoundName found;
   name = find_name(name, &found);
   // Without a writer, a FIFO's open would wait; this one never does.
@@ -801,25 +804,25 @@ int platform_open_regular(const char *name, PlatformFile *file) {
   do {
     fd = ::open(name, O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return -1;
+  if (fd < 0) return PLATFORM_FAILED;
   struct stat info;
-  int result = 0;
+  PlatformResult result = PLATFORM_OK;
   if (::fstat(fd, &info) != 0)
-    result = -1;
+    result = PLATFORM_FAILED;
   else if (S_ISDIR(info.st_mode))
-    result = -2;
+    result = PLATFORM_IS_DIRECTORY;
   else if (!S_ISREG(info.st_mode))
-    result = -3;
+    result = PLATFORM_NOT_REGULAR;
   else if (::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK) != 0)
-    result = -1;
-  if (result != 0) {
+    result = PLATFORM_FAILED;
+  if (result != PLATFORM_OK) {
     int reason = errno;
     ::close(fd);
     errno = reason;
     return result;
   }
   *file = fd;
-  return 0;
+  return PLATFORM_OK;
 }
 
 std::ptrdiff_t platform_read(PlatformFile file, void *buffer,
@@ -859,12 +862,12 @@ int platform_close(PlatformFile file) {
 // turns out to be the bank) cannot drop it, as it would a record lock.
 // A device is no bank that a second run could spoil: two runs may well both
 // write to the null device.
-int platform_lock(PlatformFile file) {
+PlatformResult platform_lock(PlatformFile file) {
   struct stat info;
   if (::fstat(descriptor(file), &info) != 0 || !S_ISREG(info.st_mode))
-    return -1;
-  if (::flock(descriptor(file), LOCK_EX | LOCK_NB) == 0) return 0;
-  return errno == EWOULDBLOCK ? -2 : -1;
+    return PLATFORM_FAILED;
+  if (::flock(descriptor(file), LOCK_EX | LOCK_NB) == 0) return PLATFORM_OK;
+  return errno == EWOULDBLOCK ? PLATFORM_HELD : PLATFORM_FAILED;
 }
 
 int platform_empty(PlatformFile file) {
@@ -990,20 +993,22 @@ PlatformFile platform_std_input(void) { return STDIN_FILENO; }
 
 bool platform_failure_is_closed_pipe(void) { return errno == EPIPE; }
 
-int platform_rename(const char *from, const char *to, bool replace) {
-  if (replace) return std::rename(from, to) == 0 ? 0 : -1;
+PlatformResult platform_rename(const char *from, const char *to, bool replace) {
+  if (replace)
+    return std::rename(from, to) == 0 ? PLATFORM_OK : PLATFORM_FAILED;
   // A link cannot take a name that is taken, so nothing slips in between a
   // check and the rename.
   if (::link(from, to) == 0) {
     ::unlink(from);
-    return 0;
+    return PLATFORM_OK;
   }
-  if (errno == EEXIST) return -2;
-  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS) return -1;
+  if (errno == EEXIST) return PLATFORM_EXISTS;
+  if (errno != EPERM && errno != EOPNOTSUPP && errno != ENOSYS)
+    return PLATFORM_FAILED;
   // A file system without links: a check, then the rename.
   struct stat info;
-  if (::lstat(to, &info) == 0) return -2;
-  return std::rename(from, to) == 0 ? 0 : -1;
+  if (::lstat(to, &info) == 0) return PLATFORM_EXISTS;
+  return std::rename(from, to) == 0 ? PLATFORM_OK : PLATFORM_FAILED;
 }
 
 namespace {

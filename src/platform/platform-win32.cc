@@ -261,12 +261,12 @@ std::ptrdiff_t platform_code_page_932_to_utf8(const char *bytes,
       MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, length, nullptr, 0);
   if (wide_length <= 0) return -1;
   std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
-  if (MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, length,
-                          wide.data(), wide_length) != wide_length)
+  if (MultiByteToWideChar(932, MB_ERR_INVALID_CHARS, bytes, length, wide.data(),
+                          wide_length) != wide_length)
     return -1;
-  int written = WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, out,
-                                    static_cast<int>(capacity), nullptr,
-                                    nullptr);
+  int written =
+      WideCharToMultiByte(CP_UTF8, 0, wide.data(), wide_length, out,
+                          static_cast<int>(capacity), nullptr, nullptr);
   return written > 0 ? written : -1;
 }
 
@@ -289,7 +289,8 @@ void platform_find_name(const char *name, char *found) {
   std::memcpy(found, name, std::strlen(name) + 1);
 }
 
-int platform_open(const char *name, PlatformOpenMode mode, PlatformFile *file) {
+PlatformResult platform_open(const char *name, PlatformOpenMode mode,
+                             PlatformFile *file) {
   DWORD access = GENERIC_WRITE;
   DWORD disposition = CREATE_ALWAYS;
   // No open here waits: a pipe that is busy or has no server fails at once.
@@ -309,12 +310,12 @@ int platform_open(const char *name, PlatformOpenMode mode, PlatformFile *file) {
   HANDLE handle = CreateFileA(name, access, share, nullptr, disposition,
                               FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
-    if (mode != PLATFORM_OPEN_WRITE_NEW) return -1;
+    if (mode != PLATFORM_OPEN_WRITE_NEW) return PLATFORM_FAILED;
     DWORD error = GetLastError();
     // A directory in the way is reported as a denied access.
     bool taken = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ||
                  GetFileAttributesA(name) != INVALID_FILE_ATTRIBUTES;
-    return taken ? -2 : -1;
+    return taken ? PLATFORM_EXISTS : PLATFORM_FAILED;
   }
   BY_HANDLE_FILE_INFORMATION info;
   DWORD type = GetFileType(handle);
@@ -322,13 +323,13 @@ int platform_open(const char *name, PlatformOpenMode mode, PlatformFile *file) {
        is_directory(info.dwFileAttributes)) ||
       (mode == PLATFORM_OPEN_WRITE_KEEP && type == FILE_TYPE_PIPE)) {
     CloseHandle(handle);
-    return -1;
+    return PLATFORM_FAILED;
   }
   *file = file_of(handle);
-  return 0;
+  return PLATFORM_OK;
 }
 
-int platform_open_regular(const char *name, PlatformFile *file) {
+PlatformResult platform_open_regular(const char *name, PlatformFile *file) {
   HANDLE handle =
       CreateFileA(name, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE,
                   nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -337,26 +338,26 @@ int platform_open_regular(const char *name, PlatformFile *file) {
     DWORD error = GetLastError();
     DWORD attributes = GetFileAttributesA(name);
     if (attributes != INVALID_FILE_ATTRIBUTES && is_directory(attributes))
-      return -2;
+      return PLATFORM_IS_DIRECTORY;
     SetLastError(error);
-    return -1;
+    return PLATFORM_FAILED;
   }
   BY_HANDLE_FILE_INFORMATION info;
-  int result = 0;
+  PlatformResult result = PLATFORM_OK;
   if (GetFileType(handle) != FILE_TYPE_DISK)
-    result = -3;
+    result = PLATFORM_NOT_REGULAR;
   else if (!GetFileInformationByHandle(handle, &info))
-    result = -1;
+    result = PLATFORM_FAILED;
   else if (is_directory(info.dwFileAttributes))
-    result = -2;
-  if (result != 0) {
+    result = PLATFORM_IS_DIRECTORY;
+  if (result != PLATFORM_OK) {
     DWORD error = GetLastError();
     CloseHandle(handle);
     SetLastError(error);
     return result;
   }
   *file = file_of(handle);
-  return 0;
+  return PLATFORM_OK;
 }
 
 std::ptrdiff_t platform_read(PlatformFile file, void *buffer,
@@ -400,14 +401,15 @@ int platform_close(PlatformFile file) {
 // mandatory, and one over real data would stop others' reads and writes.
 constexpr DWORD LOCK_OFFSET_HIGH = 0x40000000;
 
-int platform_lock(PlatformFile file) {
+PlatformResult platform_lock(PlatformFile file) {
   OVERLAPPED at = {};
   at.OffsetHigh = LOCK_OFFSET_HIGH;
   if (LockFileEx(handle_of(file),
                  LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                  &at))
-    return 0;
-  return GetLastError() == ERROR_LOCK_VIOLATION ? -2 : -1;
+    return PLATFORM_OK;
+  return GetLastError() == ERROR_LOCK_VIOLATION ? PLATFORM_HELD
+                                                : PLATFORM_FAILED;
 }
 
 int platform_empty(PlatformFile file) {
@@ -563,10 +565,13 @@ bool platform_failure_is_closed_pipe(void) {
 }
 
 // The file system itself ignores letter case: every name is as found.
-int platform_rename(const char *from, const char *to, bool replace) {
-  if (MoveFileExA(from, to, replace ? MOVEFILE_REPLACE_EXISTING : 0)) return 0;
+PlatformResult platform_rename(const char *from, const char *to, bool replace) {
+  if (MoveFileExA(from, to, replace ? MOVEFILE_REPLACE_EXISTING : 0))
+    return PLATFORM_OK;
   DWORD code = GetLastError();
-  return code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS ? -2 : -1;
+  return code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS
+             ? PLATFORM_EXISTS
+             : PLATFORM_FAILED;
 }
 
 namespace {

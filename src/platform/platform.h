@@ -33,6 +33,17 @@ enum PlatformOpenMode {
   PLATFORM_OPEN_WRITE_KEEP,
 };
 
+// What a call that can fail in more than one way came to. On
+// PLATFORM_FAILED, platform_failure_reason says why.
+enum PlatformResult {
+  PLATFORM_OK,
+  PLATFORM_FAILED,
+  PLATFORM_EXISTS,        // the name names something already
+  PLATFORM_IS_DIRECTORY,  // a directory where a file was wanted
+  PLATFORM_NOT_REGULAR,   // a FIFO, a device, a socket
+  PLATFORM_HELD,          // another process holds the lock
+};
+
 enum PlatformSeekOrigin {
   PLATFORM_SEEK_START,
   PLATFORM_SEEK_CURRENT,
@@ -91,18 +102,17 @@ bool platform_is_utf8_terminal(PlatformFile file);
 // without looking again.
 void platform_find_name(const char *name, char *found);
 
-// Opens name so that other processes may still read and write it. Returns 0,
-// or -1 when it cannot be opened. For PLATFORM_OPEN_WRITE_NEW it returns -2
-// when the name already names something (a file, a directory, a link, even
-// one that leads nowhere; or several in other letter cases), which it leaves
-// untouched.
-int platform_open(const char *name, PlatformOpenMode mode, PlatformFile *file);
+// Opens name so that other processes may still read and write it: OK or
+// FAILED. For PLATFORM_OPEN_WRITE_NEW, EXISTS when the name already names
+// something (a file, a directory, a link, even one that leads nowhere; or
+// several in other letter cases), which it leaves untouched.
+PlatformResult platform_open(const char *name, PlatformOpenMode mode,
+                             PlatformFile *file);
 
 // Opens name for reading when it is a regular file, without waiting on
-// anything else (a FIFO with no writer, a device). Returns 0; -1 when it
-// cannot be opened; -2 when it is a directory; -3 when it is something else
-// that is not a regular file.
-int platform_open_regular(const char *name, PlatformFile *file);
+// anything else (a FIFO with no writer, a device): OK, FAILED,
+// IS_DIRECTORY, or NOT_REGULAR for anything else that is no regular file.
+PlatformResult platform_open_regular(const char *name, PlatformFile *file);
 
 // Reads up to size bytes. Returns the count (0 at the end of the file), or
 // -1 on failure. A short count is not an error.
@@ -122,9 +132,10 @@ int platform_close(PlatformFile file);
 
 // Takes an exclusive lock on the open file that other processes taking it
 // see, without waiting, and that stops no one from reading or writing the
-// file. Released when the file is closed. Returns 0; -2 when another process
-// holds it; -1 when the file cannot be locked at all (not a regular file).
-int platform_lock(PlatformFile file);
+// file. Released when the file is closed. OK; HELD when another process
+// holds it; FAILED when the file cannot be locked at all (not a regular
+// file).
+PlatformResult platform_lock(PlatformFile file);
 
 // Empties the open file, whose position must be at its start. What is not a
 // regular file (a device), or is empty already, is left as it is. Returns 0
@@ -197,10 +208,9 @@ PlatformFile platform_std_input(void);
 bool platform_failure_is_closed_pipe(void);
 
 // Gives the file named from the name to, in the same directory, both as
-// written (see platform_remove_file). Where replace
-// is false, returns -2 and leaves both alone when to already names something;
-// otherwise 0, or -1 when the file cannot be given the name.
-int platform_rename(const char *from, const char *to, bool replace);
+// written (see platform_remove_file): OK or FAILED. Where replace is false,
+// EXISTS, leaving both alone, when to already names something.
+PlatformResult platform_rename(const char *from, const char *to, bool replace);
 
 // Removes the file name should the user interrupt the process (Ctrl-C, or a
 // request to end it) or a file-size limit end it, before the process ends as it

@@ -141,14 +141,14 @@ TEST(MadeNames, GoWhereTheBackslashLeads) {
   PlatformFile file;
   ASSERT_EQ(platform_open((base + "SUB\\new.pdx").c_str(),
                           PLATFORM_OPEN_WRITE_KEEP, &file),
-            0);
+            PLATFORM_OK);
   platform_close(file);
   EXPECT_EQ(platform_open((base + "sub\\NEW.PDX").c_str(),
                           PLATFORM_OPEN_WRITE_NEW, &file),
-            -2);
+            PLATFORM_EXISTS);
   ASSERT_EQ(platform_open((base + "nodir\\new.pdx").c_str(),
                           PLATFORM_OPEN_WRITE_NEW, &file),
-            0);
+            PLATFORM_OK);
   platform_close(file);
   EXPECT_EQ(platform_make_directory((base + "out\\").c_str()), 0);
   EXPECT_EQ(platform_make_directory((base + "sub\\made").c_str()), 0);

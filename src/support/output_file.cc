@@ -22,13 +22,13 @@ std::string found_name(const std::string &name) {
 bool open_temporary(OutputFile *output, Error *error) {
   for (int attempt = 0; attempt < 1000; ++attempt) {
     output->temporary = output->name + ".part" + std::to_string(attempt);
-    int opened = platform_open(output->temporary.c_str(),
-                               PLATFORM_OPEN_WRITE_NEW, &output->file);
-    if (opened == 0) {
+    PlatformResult opened = platform_open(
+        output->temporary.c_str(), PLATFORM_OPEN_WRITE_NEW, &output->file);
+    if (opened == PLATFORM_OK) {
       output->temporary = found_name(output->temporary);
       return true;
     }
-    if (opened != -2) break;
+    if (opened != PLATFORM_EXISTS) break;
   }
   *error = platform_error("cannot create a file beside " +
                           quoted_name(output->name));
@@ -88,13 +88,13 @@ bool output_finish(OutputFile *output, bool replace, Error *error) {
   if (closed != 0) {
     *error = platform_error(cannot_write(output->name));
   } else {
-    int renamed = platform_rename(output->temporary.c_str(),
-                                  found_name(output->name).c_str(), replace);
-    if (renamed == -2)
+    PlatformResult renamed = platform_rename(
+        output->temporary.c_str(), found_name(output->name).c_str(), replace);
+    if (renamed == PLATFORM_EXISTS)
       *error = {ErrorKind::kExists,
                 quoted_name(output->name) + " exists (--force replaces it)",
                 ""};
-    else if (renamed != 0)
+    else if (renamed != PLATFORM_OK)
       *error = platform_error(cannot_write(output->name));
     else
       done = true;

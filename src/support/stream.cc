@@ -221,7 +221,7 @@ Stream *open_file_stream(const char *name, StreamKind kind,
                          PlatformOpenMode open_mode) {
   Stream *stream = allocate_stream();
   if (!stream) return nullptr;
-  if (platform_open(name, open_mode, &stream->file) != 0) {
+  if (platform_open(name, open_mode, &stream->file) != PLATFORM_OK) {
     release_stream(stream);
     return nullptr;
   }
@@ -250,7 +250,9 @@ Stream *stream_open_unemptied(const char *name) {
   return open_file_stream(name, STREAM_WRITE_BINARY, PLATFORM_OPEN_WRITE_KEEP);
 }
 
-int stream_lock(Stream *stream) { return platform_lock(stream->file); }
+PlatformResult stream_lock(Stream *stream) {
+  return platform_lock(stream->file);
+}
 
 int stream_empty(Stream *stream) {
   if (stream->kind != STREAM_WRITE_BINARY || stream->length != 0 ||

@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "platform/platform.h"
+
 struct Stream;
 
 // File streams have buffers of this size, and so has a buffered standard
@@ -30,7 +32,7 @@ Stream *stream_open_unemptied(const char *name);
 
 // Locks the stream's file against other runs; see platform_lock for the
 // result.
-int stream_lock(Stream *stream);
+PlatformResult stream_lock(Stream *stream);
 
 // Empties a write stream's file before anything is written. Returns 0 or -1.
 int stream_empty(Stream *stream);
