@@ -101,12 +101,6 @@ constexpr StepTable make_step_table() {
 
 constexpr StepTable STEPS = make_step_table();
 
-// The codes that keep or shrink the step; the others grow it, each to a
-// step index of its own.
-constexpr unsigned SMALL_CODES[8] = {0, 1, 2, 3, 8, 9, 10, 11};
-constexpr unsigned SMALL_UP[5] = {0, 1, 2, 3, 8};
-constexpr unsigned SMALL_DOWN[5] = {8, 9, 10, 11, 0};
-
 // The cheapest cost any code reaches from path.
 std::int64_t best_next_cost(const Path &from, int target) {
   const StepCodes &moves = STEPS.at[from.step_index];
@@ -119,60 +113,61 @@ std::int64_t best_next_cost(const Path &from, int target) {
   return from.cost + best;
 }
 
-// The paths of the row being made, per_index at most per step index: a
-// path reaching a (signal, step index) already held replaces it only when
-// cheaper, and a full step index takes a path only in place of its dearest.
-template <std::size_t per_index>
-struct Buckets {
-  Path slot[ADPCM_STEP_COUNT][per_index];
-  std::uint8_t size[ADPCM_STEP_COUNT] = {};
-  std::int64_t worst[ADPCM_STEP_COUNT];  // the dearest, once full
+// The cheapest paths of one step index on one side of the target, at most
+// one to each signal: two paths to the same decoder state have the same
+// future, so only the cheaper can matter.
+template <std::size_t capacity>
+struct Bucket {
+  Path paths[capacity];
+  std::size_t count = 0;
+  std::int64_t worst;  // the dearest, once full
 
-  // Whether a path of cost could stay at index.
-  bool takes(std::size_t index, std::int64_t cost) const {
-    return size[index] < per_index || cost < worst[index];
+  bool takes(std::int64_t cost) const {
+    return count < capacity || cost < worst;
   }
 
-  void offer(std::size_t index, const Path &path) {
-    Path *paths = slot[index];
-    std::size_t count = size[index];
+  void offer(const Path &path) {
     std::size_t at = count;
     for (std::size_t i = 0; i < count; ++i)
       if (paths[i].signal == path.signal) {
-        // The same decoder state: only the cheaper way there can matter.
         if (path.cost >= paths[i].cost) return;
         at = i;
         break;
       }
-    if (at == count && count == per_index) {
+    if (at == count && count == capacity) {
+      if (path.cost >= worst) return;
       at = 0;
       for (std::size_t i = 1; i < count; ++i)
         if (paths[i].cost > paths[at].cost) at = i;
     }
     paths[at] = path;
-    if (at == count) size[index] = static_cast<std::uint8_t>(++count);
-    if (count == per_index) {
-      std::int64_t dearest = paths[0].cost;
+    if (at == count) ++count;
+    if (count == capacity) {
+      worst = paths[0].cost;
       for (std::size_t i = 1; i < count; ++i)
-        if (paths[i].cost > dearest) dearest = paths[i].cost;
-      worst[index] = dearest;
+        if (paths[i].cost > worst) worst = paths[i].cost;
     }
   }
 };
 
-// Every code from every kept path; the survivors become the next row.
+// Every promising code from every kept path; the survivors become the next
+// row. Each step index keeps as many paths below the target as at or above
+// it: the cheapest alone crowd one side, and the next target may move to
+// the other.
 template <std::size_t per_index>
 void trellis_step(AdpcmSearch *search, int target) {
+  // One path a step index (fast's settling) is the cheapest.
+  constexpr std::size_t sides = per_index > 1 ? 2 : 1;
+  constexpr std::size_t per_side = per_index / sides;
   std::size_t begin = search->row_starts.back();
   std::size_t end = search->rows.size();
   const Path *row = search->rows.data();
-  // Paths that fall far behind the best, by many times the mean error a
-  // sample, go: they are the bulk of the work and hardly ever win. The
-  // row's best is not known before it is made, but the cheapest path's
-  // best code bounds it, and so bounds the limit: whatever costs more
-  // would be dropped anyway, and is not even tried.
+  // Paths far behind the best, by many times the mean error a sample, are
+  // dropped: they are most of the work and hardly ever win. The cheapest
+  // path's best code bounds the new row's best in advance, so that a path
+  // past the limit is not even tried.
   std::int64_t limit = NO_COST;
-  std::int64_t samples = static_cast<std::int64_t>(search->row_starts.size());
+  auto samples = static_cast<std::int64_t>(search->row_starts.size());
   if (search->margin > 0) {
     std::size_t cheapest_from = begin;
     for (std::size_t i = begin + 1; i < end; ++i)
@@ -180,80 +175,50 @@ void trellis_step(AdpcmSearch *search, int target) {
     std::int64_t bound = best_next_cost(row[cheapest_from], target);
     limit = bound + search->margin * (bound / samples) + MARGIN_FLOOR;
   }
-  Buckets<per_index> buckets;
+  Bucket<per_side> buckets[ADPCM_STEP_COUNT][sides];
+  auto try_code = [&](const Path &from, std::uint32_t parent, unsigned code) {
+    const StepCodes &moves = STEPS.at[from.step_index];
+    int signal = adpcm_clamp_signal(from.signal + moves.difference[code]);
+    std::int64_t error = target - signal;
+    std::int64_t cost = from.cost + error * error;
+    if (cost > limit) return;
+    std::size_t index = moves.next_index[code];
+    Bucket<per_side> &bucket = buckets[index][sides > 1 && signal < target];
+    if (bucket.takes(cost))
+      bucket.offer(
+          {cost, signal, static_cast<std::int32_t>(index), parent, code});
+  };
   for (std::size_t i = begin; i < end; ++i) {
     const Path from = row[i];
     if (from.cost > limit) continue;
-    const StepCodes &moves = STEPS.at[from.step_index];
     auto parent = static_cast<std::uint32_t>(i - begin);
-    // The eight small codes all lead to the same step index, where only
-    // per_index of them could stay: only their cheapest go on.
-    std::size_t small_index = moves.next_index[0];
-    std::int64_t ceiling = limit;
-    if (!buckets.takes(small_index, ceiling))
-      ceiling = buckets.worst[small_index] - 1;
-    // Toward the target, or the least step away: beside the least step
-    // away, a larger one away cannot be among the two cheapest.
     unsigned toward = target >= from.signal ? 0 : 8;
-    const unsigned *codes = per_index > 2 ? SMALL_CODES
-                            : toward == 0 ? SMALL_UP
-                                          : SMALL_DOWN;
-    std::size_t code_count = per_index > 2 ? 8 : 5;
-    Path small[per_index];
-    std::size_t small_count = 0;
-    for (std::size_t c = 0; c < code_count; ++c) {
-      unsigned code = codes[c];
-      int signal = adpcm_clamp_signal(from.signal + moves.difference[code]);
-      std::int64_t error = target - signal;
-      std::int64_t cost = from.cost + error * error;
-      if (cost > ceiling) continue;
-      // Insertion into the few cheapest, in order.
-      std::size_t at = small_count;
-      if (at == per_index) {
-        if (cost >= small[per_index - 1].cost) continue;
-        --at;
-      } else {
-        ++small_count;
-      }
-      while (at > 0 && small[at - 1].cost > cost) {
-        small[at] = small[at - 1];
-        --at;
-      }
-      small[at] = {cost, signal, static_cast<std::int32_t>(small_index), parent,
-                   code};
-    }
-    for (std::size_t k = 0; k < small_count; ++k)
-      buckets.offer(small_index, small[k]);
+    unsigned away = toward ^ 8;
+    // The codes that keep or shrink the step all lead to one step index.
+    // Those away from the target all land on one side of it, the larger the
+    // farther, so only the per_side least of them can stay.
+    for (unsigned code = toward; code < toward + 4; ++code)
+      try_code(from, parent, code);
+    for (unsigned code = away; code < away + per_side; ++code)
+      try_code(from, parent, code);
     // A large step away from the target costs more than the same step
     // toward it, and such a path has not been seen to win.
-    for (unsigned code = toward + 4; code < toward + 8; ++code) {
-      int signal = adpcm_clamp_signal(from.signal + moves.difference[code]);
-      std::int64_t error = target - signal;
-      std::int64_t cost = from.cost + error * error;
-      std::size_t index = moves.next_index[code];
-      if (cost > limit || !buckets.takes(index, cost)) continue;
-      buckets.offer(index, {cost, signal, static_cast<std::int32_t>(index),
-                            parent, code});
-    }
+    for (unsigned code = toward + 4; code < toward + 8; ++code)
+      try_code(from, parent, code);
   }
   search->row_starts.push_back(end);
   std::int64_t best = NO_COST;
-  for (std::size_t index = 0; index < ADPCM_STEP_COUNT; ++index)
-    for (std::size_t i = 0; i < buckets.size[index]; ++i)
-      if (buckets.slot[index][i].cost < best)
-        best = buckets.slot[index][i].cost;
+  for (const auto &at_index : buckets)
+    for (const Bucket<per_side> &bucket : at_index)
+      for (std::size_t i = 0; i < bucket.count; ++i)
+        if (bucket.paths[i].cost < best) best = bucket.paths[i].cost;
   if (search->margin > 0)
     limit = best + search->margin * (best / (samples + 1)) + MARGIN_FLOOR;
-  std::size_t kept = 0;
-  for (std::size_t index = 0; index < ADPCM_STEP_COUNT; ++index)
-    for (std::size_t i = 0; i < buckets.size[index]; ++i)
-      kept += buckets.slot[index][i].cost <= limit;
-  search->rows.resize(end + kept);
-  Path *next = search->rows.data() + end;
-  for (std::size_t index = 0; index < ADPCM_STEP_COUNT; ++index)
-    for (std::size_t i = 0; i < buckets.size[index]; ++i)
-      if (buckets.slot[index][i].cost <= limit)
-        *next++ = buckets.slot[index][i];
+  for (const auto &at_index : buckets)
+    for (const Bucket<per_side> &bucket : at_index)
+      for (std::size_t i = 0; i < bucket.count; ++i)
+        if (bucket.paths[i].cost <= limit)
+          search->rows.push_back(bucket.paths[i]);
 }
 
 void trellis_step(AdpcmSearch *search, int target) {

@@ -110,8 +110,12 @@ TEST(Encoder, WiderSearchesScoreHigher) {
   }
 }
 
-TEST(Encoder, SpeechReachesItsMark) {
-  EXPECT_GE(snr("speech", ADPCM_QUALITY_GOOD), 26.5);
+// Marks a trellis keeping only the cheapest paths of each step index, on
+// whichever side of the target they fall, misses: it scores about 29.5 and
+// 18.
+TEST(Encoder, GoodReachesItsMarks) {
+  EXPECT_GE(snr("speech", ADPCM_QUALITY_GOOD), 29.8);
+  EXPECT_GE(snr("square", ADPCM_QUALITY_GOOD), 19.5);
 }
 
 TEST(Encoder, SettlesNearZeroInFewCodes) {
