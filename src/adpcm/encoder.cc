@@ -23,8 +23,7 @@ struct AdpcmSearch {
   std::size_t paths_per_index;
   std::int64_t margin;
   std::uint64_t emitted;  // codes given out so far
-  // Where the codes given out so far leave the decoder (for fast, the one
-  // path there is).
+  // The decoder's state after the codes given out so far: all fast keeps.
   AdpcmState decoder;
   // Each sample's kept paths since the last commit, one row after another:
   // row i starts at rows[row_starts[i]].
@@ -156,7 +155,7 @@ struct Bucket {
 // the other.
 template <std::size_t per_index>
 void trellis_step(AdpcmSearch *search, int target) {
-  // One path a step index (fast's settling) is the cheapest.
+  // At one path a step index, as fast settles, the cheapest stays.
   constexpr std::size_t sides = per_index > 1 ? 2 : 1;
   constexpr std::size_t per_side = per_index / sides;
   std::size_t begin = search->row_starts.back();

@@ -66,8 +66,8 @@ void adpcm_encoder_finish(AdpcmEncoder *encoder, bool settle,
 void adpcm_pack_codes(const unsigned char *codes, std::size_t count,
                       unsigned char *bytes);
 
-// How many codes of count bytes, decoded from state on, would have moved the
-// signal past either end had the decoder not clamped it; state moves on.
+// How many codes of count bytes, decoded from state on, the decoder clamps
+// at either end; state moves on.
 std::uint64_t adpcm_count_clamps(const unsigned char *bytes, std::size_t count,
                                  AdpcmState *state);
 

@@ -110,9 +110,8 @@ TEST(Encoder, WiderSearchesScoreHigher) {
   }
 }
 
-// Marks a trellis keeping only the cheapest paths of each step index, on
-// whichever side of the target they fall, misses: it scores about 29.5 and
-// 18.
+// Keeping each step index's cheapest paths, whatever their side of the
+// target, scores about 29.5 and 18 here.
 TEST(Encoder, GoodReachesItsMarks) {
   EXPECT_GE(snr("speech", ADPCM_QUALITY_GOOD), 29.8);
   EXPECT_GE(snr("square", ADPCM_QUALITY_GOOD), 19.5);
