@@ -40,7 +40,7 @@ constexpr int adpcm_difference(int step_index, unsigned code) {
   return code & 8 ? -difference : difference;
 }
 
-// The signal the decoder keeps of signal, moved by a difference.
+// The decoder stops the signal at either end rather than let it wrap.
 constexpr int adpcm_clamp_signal(int signal) {
   return signal < ADPCM_SIGNAL_MIN   ? ADPCM_SIGNAL_MIN
          : signal > ADPCM_SIGNAL_MAX ? ADPCM_SIGNAL_MAX

@@ -6,6 +6,35 @@ namespace {
 
 constexpr std::int64_t NO_COST = std::numeric_limits<std::int64_t>::max();
 
+// One path of the trellis: where the decoder stands after it, what it has
+// cost so far, and its entry in the previous sample's row.
+struct Path {
+  std::int64_t cost;
+  std::int32_t signal;
+  std::int32_t step_index;
+  std::uint32_t parent;
+  std::uint32_t code;
+};
+
+}  // namespace
+
+struct AdpcmSearch {
+  AdpcmQuality quality;
+  std::size_t paths_per_index;
+  std::int64_t margin;
+  std::uint64_t emitted;  // codes given out so far
+  // The decoder's state after the codes given out so far: all fast keeps.
+  AdpcmState decoder;
+  // Each sample's kept paths since the last commit, one row after another:
+  // row i starts at rows[row_starts[i]].
+  std::vector<Path> rows;
+  std::vector<std::size_t> row_starts;
+};
+
+void AdpcmSearchDelete::operator()(AdpcmSearch *search) const { delete search; }
+
+namespace {
+
 // Paths kept per step index. Keeping the cheapest paths overall instead
 // would drop the large-step states a sharp attack needs a few samples
 // later.
@@ -30,20 +59,20 @@ std::int64_t margin(AdpcmQuality quality) {
 // The least margin, so that a quiet start drops nothing too early.
 constexpr std::int64_t MARGIN_FLOOR = 4096;
 
-void start_rows(AdpcmEncoder *encoder, AdpcmState state) {
-  encoder->rows.clear();
-  encoder->row_starts.assign(1, 0);
-  encoder->rows.push_back({0, state.signal, state.step_index, 0, 0});
+void start_rows(AdpcmSearch *search, AdpcmState state) {
+  search->rows.clear();
+  search->row_starts.assign(1, 0);
+  search->rows.push_back({0, state.signal, state.step_index, 0, 0});
 }
 
-void emit(AdpcmEncoder *encoder, unsigned code, int signal, AdpcmCodes *codes) {
+void emit(AdpcmSearch *search, unsigned code, int signal, AdpcmCodes *codes) {
   codes->codes.push_back(static_cast<unsigned char>(code));
   codes->signal.push_back(static_cast<std::int16_t>(signal));
-  ++encoder->emitted;
+  ++search->emitted;
 }
 
-std::size_t last_row_size(const AdpcmEncoder *encoder) {
-  return encoder->rows.size() - encoder->row_starts.back();
+std::size_t last_row_size(const AdpcmSearch *search) {
+  return search->rows.size() - search->row_starts.back();
 }
 
 // Each step index's sixteen moves, worked out once from the decoder's own
@@ -71,14 +100,8 @@ constexpr StepTable make_step_table() {
 
 constexpr StepTable STEPS = make_step_table();
 
-// The codes that keep or shrink the step; the others grow it, each to a
-// step index of its own.
-constexpr unsigned SMALL_CODES[8] = {0, 1, 2, 3, 8, 9, 10, 11};
-constexpr unsigned SMALL_UP[5] = {0, 1, 2, 3, 8};
-constexpr unsigned SMALL_DOWN[5] = {8, 9, 10, 11, 0};
-
 // The cheapest cost any code reaches from path.
-std::int64_t best_next_cost(const AdpcmPath &from, int target) {
+std::int64_t best_next_cost(const Path &from, int target) {
   const StepCodes &moves = STEPS.at[from.step_index];
   std::int64_t best = NO_COST;
   for (unsigned code = 0; code < 16; ++code) {
@@ -89,237 +112,211 @@ std::int64_t best_next_cost(const AdpcmPath &from, int target) {
   return from.cost + best;
 }
 
-// The paths of the row being made, per_index at most per step index: a
-// path reaching a (signal, step index) already held replaces it only when
-// cheaper, and a full step index takes a path only in place of its dearest.
-template <std::size_t per_index>
-struct Buckets {
-  AdpcmPath slot[ADPCM_STEP_COUNT][per_index];
-  std::uint8_t size[ADPCM_STEP_COUNT] = {};
-  std::int64_t worst[ADPCM_STEP_COUNT];  // the dearest, once full
+// The cheapest paths of one step index on one side of the target, at most
+// one to each signal: two paths to the same decoder state have the same
+// future, so only the cheaper can matter.
+template <std::size_t capacity>
+struct Bucket {
+  Path paths[capacity];
+  std::size_t count = 0;
+  std::int64_t worst;  // the dearest, once full
 
-  // Whether a path of cost could stay at index.
-  bool takes(std::size_t index, std::int64_t cost) const {
-    return size[index] < per_index || cost < worst[index];
+  bool takes(std::int64_t cost) const {
+    return count < capacity || cost < worst;
   }
 
-  void offer(std::size_t index, const AdpcmPath &path) {
-    AdpcmPath *paths = slot[index];
-    std::size_t count = size[index];
+  void offer(const Path &path) {
     std::size_t at = count;
     for (std::size_t i = 0; i < count; ++i)
       if (paths[i].signal == path.signal) {
-        // The same decoder state: only the cheaper way there can matter.
         if (path.cost >= paths[i].cost) return;
         at = i;
         break;
       }
-    if (at == count && count == per_index) {
+    if (at == count && count == capacity) {
+      if (path.cost >= worst) return;
       at = 0;
       for (std::size_t i = 1; i < count; ++i)
         if (paths[i].cost > paths[at].cost) at = i;
     }
     paths[at] = path;
-    if (at == count) size[index] = static_cast<std::uint8_t>(++count);
-    if (count == per_index) {
-      std::int64_t dearest = paths[0].cost;
+    if (at == count) ++count;
+    if (count == capacity) {
+      worst = paths[0].cost;
       for (std::size_t i = 1; i < count; ++i)
-        if (paths[i].cost > dearest) dearest = paths[i].cost;
-      worst[index] = dearest;
+        if (paths[i].cost > worst) worst = paths[i].cost;
     }
   }
 };
 
-// Every code from every kept path; the survivors become the next row.
+// Every promising code from every kept path; the survivors become the next
+// row. Each step index keeps as many paths below the target as at or above
+// it: the cheapest alone crowd one side, and the next target may move to
+// the other.
 template <std::size_t per_index>
-void trellis_step(AdpcmEncoder *encoder, int target) {
-  std::size_t begin = encoder->row_starts.back();
-  std::size_t end = encoder->rows.size();
-  const AdpcmPath *row = encoder->rows.data();
-  // Paths that fall far behind the best, by many times the mean error a
-  // sample, go: they are the bulk of the work and hardly ever win. The
-  // row's best is not known before it is made, but the cheapest path's
-  // best code bounds it, and so bounds the limit: whatever costs more
-  // would be dropped anyway, and is not even tried.
+void trellis_step(AdpcmSearch *search, int target) {
+  // At one path a step index, as fast settles, the cheapest stays.
+  constexpr std::size_t sides = per_index > 1 ? 2 : 1;
+  constexpr std::size_t per_side = per_index / sides;
+  std::size_t begin = search->row_starts.back();
+  std::size_t end = search->rows.size();
+  const Path *row = search->rows.data();
+  // Paths far behind the best, by many times the mean error a sample, are
+  // dropped: they are most of the work and hardly ever win. The cheapest
+  // path's best code bounds the new row's best in advance, so that a path
+  // past the limit is not even tried.
   std::int64_t limit = NO_COST;
-  std::int64_t rows = static_cast<std::int64_t>(encoder->row_starts.size());
-  if (encoder->margin > 0) {
+  auto samples = static_cast<std::int64_t>(search->row_starts.size());
+  if (search->margin > 0) {
     std::size_t cheapest_from = begin;
     for (std::size_t i = begin + 1; i < end; ++i)
       if (row[i].cost < row[cheapest_from].cost) cheapest_from = i;
     std::int64_t bound = best_next_cost(row[cheapest_from], target);
-    limit = bound + encoder->margin * (bound / rows) + MARGIN_FLOOR;
+    limit = bound + search->margin * (bound / samples) + MARGIN_FLOOR;
   }
-  Buckets<per_index> buckets;
-  for (std::size_t i = begin; i < end; ++i) {
-    const AdpcmPath from = row[i];
-    if (from.cost > limit) continue;
+  Bucket<per_side> buckets[ADPCM_STEP_COUNT][sides];
+  auto try_code = [&](const Path &from, std::uint32_t parent, unsigned code) {
     const StepCodes &moves = STEPS.at[from.step_index];
+    int signal = adpcm_clamp_signal(from.signal + moves.difference[code]);
+    std::int64_t error = target - signal;
+    std::int64_t cost = from.cost + error * error;
+    if (cost > limit) return;
+    std::size_t index = moves.next_index[code];
+    Bucket<per_side> &bucket = buckets[index][sides > 1 && signal < target];
+    if (bucket.takes(cost))
+      bucket.offer(
+          {cost, signal, static_cast<std::int32_t>(index), parent, code});
+  };
+  for (std::size_t i = begin; i < end; ++i) {
+    const Path from = row[i];
+    if (from.cost > limit) continue;
     auto parent = static_cast<std::uint32_t>(i - begin);
-    // The eight small codes all lead to the same step index, where only
-    // per_index of them could stay: only their cheapest go on.
-    std::size_t small_index = moves.next_index[0];
-    std::int64_t ceiling = limit;
-    if (!buckets.takes(small_index, ceiling))
-      ceiling = buckets.worst[small_index] - 1;
-    // Toward the target, or the least step away: beside the least step
-    // away, a larger one away cannot be among the two cheapest.
     unsigned toward = target >= from.signal ? 0 : 8;
-    const unsigned *codes = per_index > 2 ? SMALL_CODES
-                            : toward == 0 ? SMALL_UP
-                                          : SMALL_DOWN;
-    std::size_t code_count = per_index > 2 ? 8 : 5;
-    AdpcmPath small[per_index];
-    std::size_t small_count = 0;
-    for (std::size_t c = 0; c < code_count; ++c) {
-      unsigned code = codes[c];
-      int signal = adpcm_clamp_signal(from.signal + moves.difference[code]);
-      std::int64_t error = target - signal;
-      std::int64_t cost = from.cost + error * error;
-      if (cost > ceiling) continue;
-      // Insertion into the few cheapest, in order.
-      std::size_t at = small_count;
-      if (at == per_index) {
-        if (cost >= small[per_index - 1].cost) continue;
-        --at;
-      } else {
-        ++small_count;
-      }
-      while (at > 0 && small[at - 1].cost > cost) {
-        small[at] = small[at - 1];
-        --at;
-      }
-      small[at] = {cost, signal, static_cast<std::int32_t>(small_index), parent,
-                   code};
-    }
-    for (std::size_t k = 0; k < small_count; ++k)
-      buckets.offer(small_index, small[k]);
+    unsigned away = toward ^ 8;
+    // The codes that keep or shrink the step all lead to one step index.
+    // Those away from the target all land on one side of it, the larger the
+    // farther, so only the per_side least of them can stay.
+    for (unsigned code = toward; code < toward + 4; ++code)
+      try_code(from, parent, code);
+    for (unsigned code = away; code < away + per_side; ++code)
+      try_code(from, parent, code);
     // A large step away from the target costs more than the same step
     // toward it, and such a path has not been seen to win.
-    for (unsigned code = toward + 4; code < toward + 8; ++code) {
-      int signal = adpcm_clamp_signal(from.signal + moves.difference[code]);
-      std::int64_t error = target - signal;
-      std::int64_t cost = from.cost + error * error;
-      std::size_t index = moves.next_index[code];
-      if (cost > limit || !buckets.takes(index, cost)) continue;
-      buckets.offer(index, {cost, signal, static_cast<std::int32_t>(index),
-                            parent, code});
-    }
+    for (unsigned code = toward + 4; code < toward + 8; ++code)
+      try_code(from, parent, code);
   }
-  encoder->row_starts.push_back(end);
+  search->row_starts.push_back(end);
   std::int64_t best = NO_COST;
-  for (std::size_t index = 0; index < ADPCM_STEP_COUNT; ++index)
-    for (std::size_t i = 0; i < buckets.size[index]; ++i)
-      if (buckets.slot[index][i].cost < best)
-        best = buckets.slot[index][i].cost;
-  if (encoder->margin > 0)
-    limit = best + encoder->margin * (best / (rows + 1)) + MARGIN_FLOOR;
-  std::size_t kept = 0;
-  for (std::size_t index = 0; index < ADPCM_STEP_COUNT; ++index)
-    for (std::size_t i = 0; i < buckets.size[index]; ++i)
-      kept += buckets.slot[index][i].cost <= limit;
-  encoder->rows.resize(end + kept);
-  AdpcmPath *next = encoder->rows.data() + end;
-  for (std::size_t index = 0; index < ADPCM_STEP_COUNT; ++index)
-    for (std::size_t i = 0; i < buckets.size[index]; ++i)
-      if (buckets.slot[index][i].cost <= limit)
-        *next++ = buckets.slot[index][i];
+  for (const auto &at_index : buckets)
+    for (const Bucket<per_side> &bucket : at_index)
+      for (std::size_t i = 0; i < bucket.count; ++i)
+        if (bucket.paths[i].cost < best) best = bucket.paths[i].cost;
+  if (search->margin > 0)
+    limit = best + search->margin * (best / (samples + 1)) + MARGIN_FLOOR;
+  for (const auto &at_index : buckets)
+    for (const Bucket<per_side> &bucket : at_index)
+      for (std::size_t i = 0; i < bucket.count; ++i)
+        if (bucket.paths[i].cost <= limit)
+          search->rows.push_back(bucket.paths[i]);
 }
 
-void trellis_step(AdpcmEncoder *encoder, int target) {
-  switch (encoder->paths_per_index) {
+void trellis_step(AdpcmSearch *search, int target) {
+  switch (search->paths_per_index) {
     case 1:
-      return trellis_step<1>(encoder, target);
+      return trellis_step<1>(search, target);
     case 2:
-      return trellis_step<2>(encoder, target);
+      return trellis_step<2>(search, target);
     default:
-      return trellis_step<4>(encoder, target);
+      return trellis_step<4>(search, target);
   }
 }
 
-// Gives out the path that ends at entry chosen of the last row, and starts
-// again from its end.
-void commit(AdpcmEncoder *encoder, std::size_t chosen, AdpcmCodes *codes) {
-  std::size_t rows = encoder->row_starts.size();
+// Gives out the codes of the path ending at the last row's entry chosen,
+// and starts the search again from where that path leaves the decoder.
+void commit(AdpcmSearch *search, std::size_t chosen, AdpcmCodes *codes) {
+  std::size_t rows = search->row_starts.size();
   std::size_t first = codes->codes.size();
   codes->codes.resize(first + rows - 1);
   codes->signal.resize(first + rows - 1);
   std::size_t entry = chosen;
   for (std::size_t row = rows - 1; row > 0; --row) {
-    const AdpcmPath &path = encoder->rows[encoder->row_starts[row] + entry];
+    const Path &path = search->rows[search->row_starts[row] + entry];
     codes->codes[first + row - 1] = static_cast<unsigned char>(path.code);
     codes->signal[first + row - 1] = static_cast<std::int16_t>(path.signal);
     entry = path.parent;
   }
-  encoder->emitted += rows - 1;
-  const AdpcmPath &end = encoder->rows[encoder->row_starts.back() + chosen];
-  encoder->decoder = {end.signal, end.step_index};
-  start_rows(encoder, encoder->decoder);
+  search->emitted += rows - 1;
+  const Path &end = search->rows[search->row_starts.back() + chosen];
+  search->decoder = {end.signal, end.step_index};
+  start_rows(search, search->decoder);
 }
 
-std::size_t cheapest(const AdpcmEncoder *encoder) {
-  std::size_t begin = encoder->row_starts.back();
+std::size_t cheapest(const AdpcmSearch *search) {
+  std::size_t begin = search->row_starts.back();
   std::size_t best = 0;
-  for (std::size_t i = 1; i < last_row_size(encoder); ++i)
-    if (encoder->rows[begin + i].cost < encoder->rows[begin + best].cost)
+  for (std::size_t i = 1; i < last_row_size(search); ++i)
+    if (search->rows[begin + i].cost < search->rows[begin + best].cost)
       best = i;
   return best;
 }
 
 int distance_from_zero(int signal) { return signal < 0 ? -signal : signal; }
 
-void settle(AdpcmEncoder *encoder, AdpcmCodes *codes) {
-  if (distance_from_zero(encoder->decoder.signal) <= ADPCM_SETTLE_LEVEL) return;
-  start_rows(encoder, encoder->decoder);
+void settle(AdpcmSearch *search, AdpcmCodes *codes) {
+  if (distance_from_zero(search->decoder.signal) <= ADPCM_SETTLE_LEVEL) return;
+  start_rows(search, search->decoder);
   // The trellis again, aiming at silence: the first row that reaches it
   // gives the fewest codes, its cheapest such path the gentlest way down.
   for (std::size_t n = 0; n < ADPCM_SETTLE_MAX_CODES; ++n) {
-    trellis_step(encoder, 0);
+    trellis_step(search, 0);
     // Ending on an even count spares the padding code, which at a large
     // step could move the signal away again.
-    if ((encoder->emitted + n + 1) % 2 != 0) continue;
-    std::size_t begin = encoder->row_starts.back();
-    std::size_t chosen = last_row_size(encoder);
-    for (std::size_t i = 0; i < last_row_size(encoder); ++i) {
-      const AdpcmPath &path = encoder->rows[begin + i];
+    if ((search->emitted + n + 1) % 2 != 0) continue;
+    std::size_t begin = search->row_starts.back();
+    std::size_t chosen = last_row_size(search);
+    for (std::size_t i = 0; i < last_row_size(search); ++i) {
+      const Path &path = search->rows[begin + i];
       if (distance_from_zero(path.signal) <= ADPCM_SETTLE_LEVEL &&
-          (chosen == last_row_size(encoder) ||
-           path.cost < encoder->rows[begin + chosen].cost))
+          (chosen == last_row_size(search) ||
+           path.cost < search->rows[begin + chosen].cost))
         chosen = i;
     }
-    if (chosen < last_row_size(encoder)) {
-      commit(encoder, chosen, codes);
+    if (chosen < last_row_size(search)) {
+      commit(search, chosen, codes);
       return;
     }
   }
   // Not within reach: as near as it came.
-  std::size_t begin = encoder->row_starts.back();
+  std::size_t begin = search->row_starts.back();
   std::size_t nearest = 0;
-  for (std::size_t i = 1; i < last_row_size(encoder); ++i)
-    if (distance_from_zero(encoder->rows[begin + i].signal) <
-        distance_from_zero(encoder->rows[begin + nearest].signal))
+  for (std::size_t i = 1; i < last_row_size(search); ++i)
+    if (distance_from_zero(search->rows[begin + i].signal) <
+        distance_from_zero(search->rows[begin + nearest].signal))
       nearest = i;
-  commit(encoder, nearest, codes);
+  commit(search, nearest, codes);
 }
 
 }  // namespace
 
 void adpcm_encoder_start(AdpcmEncoder *encoder, AdpcmQuality quality) {
-  encoder->quality = quality;
-  encoder->paths_per_index = paths_per_index(quality);
-  encoder->margin = margin(quality);
-  encoder->emitted = 0;
-  encoder->decoder = {0, 0};
-  encoder->rows.reserve((ADPCM_COMMIT_SAMPLES + 1) * ADPCM_STEP_COUNT *
-                        encoder->paths_per_index);
-  encoder->row_starts.reserve(ADPCM_COMMIT_SAMPLES + 1);
-  start_rows(encoder, {0, 0});
+  encoder->search.reset(new AdpcmSearch);
+  AdpcmSearch *search = encoder->search.get();
+  search->quality = quality;
+  search->paths_per_index = paths_per_index(quality);
+  search->margin = margin(quality);
+  search->emitted = 0;
+  search->decoder = {0, 0};
+  search->rows.reserve((ADPCM_COMMIT_SAMPLES + 1) * ADPCM_STEP_COUNT *
+                       search->paths_per_index);
+  search->row_starts.reserve(ADPCM_COMMIT_SAMPLES + 1);
+  start_rows(search, {0, 0});
 }
 
 void adpcm_encode(AdpcmEncoder *encoder, const std::int16_t *targets,
                   std::size_t count, AdpcmCodes *codes) {
-  if (encoder->quality == ADPCM_QUALITY_FAST) {
-    AdpcmState decoder = encoder->decoder;
+  AdpcmSearch *search = encoder->search.get();
+  if (search->quality == ADPCM_QUALITY_FAST) {
+    AdpcmState decoder = search->decoder;
     for (std::size_t i = 0; i < count; ++i) {
       const StepCodes &moves = STEPS.at[decoder.step_index];
       int best_signal =
@@ -337,25 +334,26 @@ void adpcm_encode(AdpcmEncoder *encoder, const std::int16_t *targets,
         }
       }
       decoder = {best_signal, moves.next_index[best_code]};
-      emit(encoder, best_code, best_signal, codes);
+      emit(search, best_code, best_signal, codes);
     }
-    encoder->decoder = decoder;
+    search->decoder = decoder;
     return;
   }
   for (std::size_t i = 0; i < count; ++i) {
-    trellis_step(encoder, targets[i]);
-    if (encoder->row_starts.size() > ADPCM_COMMIT_SAMPLES)
-      commit(encoder, cheapest(encoder), codes);
+    trellis_step(search, targets[i]);
+    if (search->row_starts.size() > ADPCM_COMMIT_SAMPLES)
+      commit(search, cheapest(search), codes);
   }
 }
 
 void adpcm_encoder_finish(AdpcmEncoder *encoder, bool settle_end,
                           AdpcmCodes *codes) {
-  if (encoder->quality != ADPCM_QUALITY_FAST)
-    commit(encoder, cheapest(encoder), codes);
-  if (settle_end) settle(encoder, codes);
-  if (encoder->emitted % 2 == 0) return;
-  AdpcmState from = encoder->decoder;
+  AdpcmSearch *search = encoder->search.get();
+  if (search->quality != ADPCM_QUALITY_FAST)
+    commit(search, cheapest(search), codes);
+  if (settle_end) settle(search, codes);
+  if (search->emitted % 2 == 0) return;
+  AdpcmState from = search->decoder;
   AdpcmState best = from;
   adpcm_step(&best, 0);
   unsigned best_code = 0;
@@ -371,7 +369,7 @@ void adpcm_encoder_finish(AdpcmEncoder *encoder, bool settle_end,
       best_code = code;
     }
   }
-  emit(encoder, best_code, best.signal, codes);
+  emit(search, best_code, best.signal, codes);
 }
 
 void adpcm_pack_codes(const unsigned char *codes, std::size_t count,

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "adpcm/adpcm.h"
@@ -17,37 +18,24 @@ enum AdpcmQuality {
   ADPCM_QUALITY_BEST,  // a wider trellis
 };
 
-// The targets come in this many at most between two commits of the
-// surviving path: the encoder's memory does not grow with the input.
+// The search commits to its cheapest path every this many targets, so that
+// the codes lag the input by no more and memory does not grow with it.
 constexpr std::size_t ADPCM_COMMIT_SAMPLES = 4096;
 
 // How near 0 a settled sample ends, and how many codes settling may add.
 constexpr int ADPCM_SETTLE_LEVEL = 8;
 constexpr std::size_t ADPCM_SETTLE_MAX_CODES = 64;
 
-// One path of the trellis: where the decoder stands after it, what it has
-// cost so far, and the entry of the previous sample's row it came from.
-struct AdpcmPath {
-  std::int64_t cost;
-  std::int32_t signal;
-  std::int32_t step_index;
-  std::uint32_t parent;
-  std::uint32_t code;
+// The search in progress, private to encoder.cc.
+struct AdpcmSearch;
+struct AdpcmSearchDelete {
+  void operator()(AdpcmSearch *search) const;
 };
 
+// An encoding from adpcm_encoder_start to adpcm_encoder_finish; only the
+// functions below look inside.
 struct AdpcmEncoder {
-  AdpcmQuality quality;
-  std::size_t paths_per_index;
-  std::int64_t margin;
-  std::uint64_t emitted;  // codes given out so far
-  // Where the codes given out so far leave the decoder (for fast, the one
-  // path there is).
-  AdpcmState decoder;
-  std::vector<AdpcmPath> kept;  // the paths after the latest sample
-  // Since the last commit, each sample's kept paths in a row:
-  // rows[row_starts[i]...] for sample i.
-  std::vector<AdpcmPath> rows;
-  std::vector<std::size_t> row_starts;
+  std::unique_ptr<AdpcmSearch, AdpcmSearchDelete> search;
 };
 
 // What the encoder has settled on so far: one code a byte (0 to 15), and
@@ -58,6 +46,8 @@ struct AdpcmCodes {
   std::vector<std::int16_t> signal;
 };
 
+// Starts an encoding, from the decoder's start; throws std::bad_alloc when
+// the search's rows cannot be had.
 void adpcm_encoder_start(AdpcmEncoder *encoder, AdpcmQuality quality);
 
 // Encodes count targets (each ADPCM_SIGNAL_MIN to ADPCM_SIGNAL_MAX), adding
@@ -76,8 +66,8 @@ void adpcm_encoder_finish(AdpcmEncoder *encoder, bool settle,
 void adpcm_pack_codes(const unsigned char *codes, std::size_t count,
                       unsigned char *bytes);
 
-// How many codes of count bytes, decoded from state on, would have moved the
-// signal past either end had the decoder not clamped it; state moves on.
+// How many codes of count bytes, decoded from state on, the decoder clamps
+// at either end; state moves on.
 std::uint64_t adpcm_count_clamps(const unsigned char *bytes, std::size_t count,
                                  AdpcmState *state);
 

@@ -3,12 +3,35 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cstdlib>
 #include <map>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "adpcm/test_signals.h"
+
+// Every allocation of the test program, counted, to show that the encoder
+// takes no memory as the input grows.
+std::atomic<std::size_t> allocations{0};
+
+// Out of line, or g++ sees a malloc meet a delete, or new meet a free, and
+// calls it a mismatch.
+[[gnu::noinline]] void *operator new(std::size_t size) {
+  ++allocations;
+  if (void *block = std::malloc(size > 0 ? size : 1)) return block;
+  throw std::bad_alloc();
+}
+
+[[gnu::noinline]] void operator delete(void *block) noexcept {
+  std::free(block);
+}
+
+void operator delete(void *block, std::size_t) noexcept {
+  ::operator delete(block);
+}
 
 namespace {
 
@@ -87,8 +110,11 @@ TEST(Encoder, WiderSearchesScoreHigher) {
   }
 }
 
-TEST(Encoder, SpeechReachesItsMark) {
-  EXPECT_GE(snr("speech", ADPCM_QUALITY_GOOD), 26.5);
+// Keeping each step index's cheapest paths, whatever their side of the
+// target, scores about 29.5 and 18 here.
+TEST(Encoder, GoodReachesItsMarks) {
+  EXPECT_GE(snr("speech", ADPCM_QUALITY_GOOD), 29.8);
+  EXPECT_GE(snr("square", ADPCM_QUALITY_GOOD), 19.5);
 }
 
 TEST(Encoder, SettlesNearZeroInFewCodes) {
@@ -136,8 +162,8 @@ TEST(Encoder, OddCountsArePaddedWithTheLeastMove) {
 }
 
 // Commits cut the search every ADPCM_COMMIT_SAMPLES, whatever the caller's
-// pieces: the same codes either way, and the same memory after ten windows
-// as after one.
+// pieces: the same codes either way, no more held back than a commit's
+// worth, and no memory taken once the first commit is made.
 TEST(Encoder, LongInputsInPiecesAndInBoundedMemory) {
   std::vector<double> speech = test_signal("speech", RATE);
   std::vector<double> longer;
@@ -148,15 +174,31 @@ TEST(Encoder, LongInputsInPiecesAndInBoundedMemory) {
   AdpcmCodes pieces = encode(target, ADPCM_QUALITY_GOOD, true, 1000);
   EXPECT_EQ(whole.codes, pieces.codes);
 
-  AdpcmEncoder encoder;
-  AdpcmCodes codes;
-  adpcm_encoder_start(&encoder, ADPCM_QUALITY_BEST);
-  adpcm_encode(&encoder, target.data(), ADPCM_COMMIT_SAMPLES, &codes);
-  std::size_t held = encoder.rows.capacity();
-  adpcm_encode(&encoder, target.data() + ADPCM_COMMIT_SAMPLES,
-               target.size() - ADPCM_COMMIT_SAMPLES, &codes);
-  EXPECT_EQ(encoder.rows.capacity(), held);
-  EXPECT_LE(encoder.row_starts.size(), ADPCM_COMMIT_SAMPLES + 1);
+  for (AdpcmQuality quality : QUALITIES) {
+    SCOPED_TRACE(quality);
+    AdpcmEncoder encoder;
+    AdpcmCodes codes;
+    codes.codes.reserve(target.size());
+    codes.signal.reserve(target.size());
+    adpcm_encoder_start(&encoder, quality);
+    adpcm_encode(&encoder, target.data(), ADPCM_COMMIT_SAMPLES + 1, &codes);
+    std::size_t taken = allocations;
+    std::size_t most_held = 0;
+    for (std::size_t at = ADPCM_COMMIT_SAMPLES + 1; at < target.size();
+         at += 999) {
+      std::size_t count = std::min<std::size_t>(999, target.size() - at);
+      adpcm_encode(&encoder, target.data() + at, count, &codes);
+      most_held = std::max(most_held, at + count - codes.codes.size());
+    }
+    EXPECT_EQ(allocations - taken, 0u);
+    // Fast decides each code at once; the trellis holds back its paths.
+    if (quality == ADPCM_QUALITY_FAST) {
+      EXPECT_EQ(most_held, 0u);
+    } else {
+      EXPECT_GT(most_held, 0u);
+      EXPECT_LE(most_held, ADPCM_COMMIT_SAMPLES);
+    }
+  }
 }
 
 }  // namespace
