@@ -33,7 +33,7 @@ LAYERS = [
     # pdxdump, needing nothing else.
     ("shared", re.compile(r"bank/(bank_layout|entry_rule)$")),
     ("services", re.compile(
-        r"driver/(stream|messages|message_catalogue|guarded_open|run_end)$")),
+        r"driver/(messages|message_catalogue|guarded_open|run_end)$")),
     ("list", re.compile(r"list/")),
     ("bank", re.compile(r"bank/")),
     ("run", re.compile(r"driver/")),
@@ -236,12 +236,12 @@ LAYERED_TREE = {
     "platform/platform.h": [],
     "platform/platform-posix.cc": ['"platform/platform.h"', "<unistd.h>"],
     "platform/platform-win32.cc": ['"platform/platform.h"', "<windows.h>"],
-    "driver/stream.h": [],
-    "driver/stream.cc": ['"driver/stream.h"', '"platform/platform.h"'],
-    "driver/run_end.cc": ['"run_end.h"', '"driver/stream.h"'],
+    "support/stream.h": [],
+    "support/stream.cc": ['"support/stream.h"', '"platform/platform.h"'],
+    "driver/run_end.cc": ['"run_end.h"', '"support/stream.h"'],
     "driver/run_end.h": [],
     "list/list_reader.cc": ['"list/list_reader.h"', '"driver/run_end.h"'],
-    "list/list_reader.h": ['"driver/stream.h"'],
+    "list/list_reader.h": ['"support/stream.h"'],
     "list/list_reader_test.cc": ['"list/list_reader.h"', "<unistd.h>"],
     "driver/run.cc": ['"driver/run.h"', '"list/list_reader.h"'],
     "driver/run.h": [],
@@ -260,13 +260,13 @@ SELF_CASES = [
         "driver/b.h": [],
     }, ["units include each other: driver/a -> driver/b -> driver/a"]),
     ("a circle of three", {
-        "list/list_reader.cc": ['"driver/stream.h"'],
-        "driver/stream.cc": ['"bank/entry_writer.h"'],
+        "list/list_reader.cc": ['"support/stream.h"'],
+        "support/stream.cc": ['"bank/entry_writer.h"'],
         "bank/entry_writer.h": ['"list/list_reader.h"'],
     }, ["units include each other: bank/entry_writer -> list/list_reader "
-        "-> driver/stream -> bank/entry_writer",
+        "-> support/stream -> bank/entry_writer",
         "bank/entry_writer (bank) includes list/list_reader (list)",
-        "driver/stream (services) includes bank/entry_writer (bank)"]),
+        "support/stream (support) includes bank/entry_writer (bank)"]),
     # Every form of include names the run.
     ("list and bank include the run", {
         "driver/run.h": [],
@@ -283,23 +283,23 @@ SELF_CASES = [
         "driver/guarded_open.cc": ['"run.h"'],
     }, ["driver/guarded_open (services) includes driver/run (run)"]),
     ("the platform layer reaches up", {
-        "driver/stream.h": [],
+        "support/stream.h": [],
         "platform/platform.h": [],
         "platform/platform-win32.cc": ['"platform/platform.h"',
-                                       '"driver/stream.h"'],
-    }, ["platform/platform (platform) includes driver/stream (services)"]),
+                                       '"support/stream.h"'],
+    }, ["platform/platform (platform) includes support/stream (support)"]),
     ("the decoder and pdxdump reach into adpack", {
-        "driver/stream.h": [],
+        "support/stream.h": [],
         "driver/messages.h": [],
-        "adpcm/adpcm.cc": ['"driver/stream.h"'],
+        "adpcm/adpcm.cc": ['"support/stream.h"'],
         "pdxdump/main.cc": ['"../driver/messages.h"'],
-    }, ["adpcm/adpcm (adpcm) includes driver/stream (services)",
+    }, ["adpcm/adpcm (adpcm) includes support/stream (support)",
         "pdxdump/main (pdxdump) includes driver/messages (services)"]),
     ("system headers outside the platform layer", {
-        "driver/stream.cc": ["<unistd.h>", "<cstdio>"],
+        "support/stream.cc": ["<unistd.h>", "<cstdio>"],
         "pdxdump/main.cc": ['"windows.h"', "<string>"],
         "pdxdump/main_test.cc": ["<sys/stat.h>", "<gtest/gtest.h>"],
-    }, ["driver/stream includes the system header <unistd.h>",
+    }, ["support/stream includes the system header <unistd.h>",
         "pdxdump/main includes the system header <windows.h>"]),
     ("sound libraries outside their unit", {
         "adpcm_tool/sound_file.cc": ["<sndfile.h>", "<samplerate.h>"],
@@ -308,6 +308,13 @@ SELF_CASES = [
         "wav/wav.cc": ['"adpcm/adpcm.h"', '"pdxdump/bank_file.h"'],
     }, ["adpcm_tool/run includes the system header <sndfile.h>",
         "wav/wav (wav) includes pdxdump/bank_file (pdxdump)"]),
+    # What the programs share must not lean on any one of them.
+    ("the support layer reaches into a program", {
+        "support/names.cc": ['"support/names.h"', '"pdxdump/ascii.h"'],
+        "support/output_file.cc": ['"adpcm_tool/run.h"',
+                                   '"platform/platform.h"'],
+    }, ["support/names (support) includes pdxdump/ascii (pdxdump)",
+        "support/output_file (support) includes adpcm_tool/run (adpcm_tool)"]),
     ("a folder without a rule", {
         "sound/reader.cc": ['"adpcm/adpcm.h"'],
         "adpcm/adpcm.h": [],
