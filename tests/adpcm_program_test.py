@@ -621,7 +621,44 @@ def case_decode_memory(work):
         check(f.read() == b"", "bytes after the data")
 
 
-CASES = {"Formats": case_formats, "Resampling": case_resampling,
+def case_console(work):
+    """A standard stream that cannot be written (a full disk behind it) is
+    said on the other one and fails the run; a reader that has gone ends it
+    quietly."""
+    write_wav(os.path.join(work, "a.wav"), tone(440, 15625, 0.1), 15625)
+    env = {"LC_ALL": "C"}
+    for args, stream, status in [
+            (["--help"], "output", 1),
+            (["encode", "--json", "a.wav"], "output", 1),
+            (["encode", "-f", "a.wav"], "error", 1),
+            (["encode", "--bogus"], "error", 2)]:
+        full = open("/dev/full", "wb")
+        other = subprocess.PIPE
+        process = subprocess.run(
+            [ADPCM, *args], cwd=work, env=env,
+            stdout=full if stream == "output" else other,
+            stderr=full if stream == "error" else other)
+        full.close()
+        said = process.stderr if stream == "output" else process.stdout
+        check(process.returncode == status and
+              said.endswith(f"adpcm: cannot write the standard {stream}: "
+                            "No space left on device\n".encode()),
+              f"{args} to /dev/full: {process.returncode} {said!r}")
+    # A reader gone before anything is written, as head may be: no
+    # complaint, and the sample made all the same.
+    read_end, write_end = os.pipe()
+    os.close(read_end)
+    process = subprocess.run([ADPCM, "encode", "-f", "--json", "a.wav"],
+                             cwd=work, env=env, stdout=write_end,
+                             stderr=subprocess.PIPE)
+    os.close(write_end)
+    check(process.returncode == 0 and process.stderr == b"" and
+          os.path.exists(os.path.join(work, "a.pcm")),
+          f"to a pipe without a reader: {process.returncode} "
+          f"{process.stderr!r}")
+
+
+CASES = {"Console": case_console, "Formats": case_formats, "Resampling": case_resampling,
          "StereoAndSizes": case_stereo_and_sizes, "Failures": case_failures,
          "Interrupted": case_interrupted, "Refusals": case_refusals,
          "Json": case_json, "HugeSamples": case_huge_samples,
