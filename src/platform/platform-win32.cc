@@ -282,9 +282,12 @@ int platform_open(const char *name, PlatformOpenMode mode, PlatformFile *file) {
     disposition = OPEN_ALWAYS;
   }
   // Without FILE_FLAG_BACKUP_SEMANTICS a directory cannot be opened.
-  HANDLE handle =
-      CreateFileA(name, access, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                  disposition, FILE_ATTRIBUTE_NORMAL, nullptr);
+  // A new file may be deleted while open, so that an interrupt's handler
+  // can remove the output that is being written.
+  DWORD sharing = FILE_SHARE_READ | FILE_SHARE_WRITE;
+  if (mode == PLATFORM_OPEN_WRITE_NEW) sharing |= FILE_SHARE_DELETE;
+  HANDLE handle = CreateFileA(name, access, sharing, nullptr, disposition,
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     if (mode != PLATFORM_OPEN_WRITE_NEW) return -1;
     DWORD error = GetLastError();
@@ -549,21 +552,67 @@ int platform_rename(const char *from, const char *to, bool replace) {
 namespace {
 
 const char *volatile interrupt_removes = nullptr;
+const char *volatile interrupt_names[PLATFORM_INTERRUPT_NAMES];
+volatile LONG interrupt_name_count = 0;
 
-// Runs on a thread of its own; returning FALSE lets the process end as it
-// would have.
+// The handler runs on a thread of its own while the program goes on: the
+// lock makes a change to the names, and the rename it goes with, one step
+// to the handler.
+SRWLOCK interrupt_lock = SRWLOCK_INIT;
+int hold_depth = 0;  // the program's own thread only
+
+// Returning FALSE lets the process end as it would have. The lock is never
+// given back: the process is ending, and must change nothing more.
 BOOL WINAPI remove_on_control(DWORD) {
+  AcquireSRWLockExclusive(&interrupt_lock);
   const char *name = interrupt_removes;
   if (name) DeleteFileA(name);
+  for (LONG i = interrupt_name_count; i-- > 0;) {
+    const char *also = interrupt_names[i];
+    if (!DeleteFileA(also)) RemoveDirectoryA(also);
+  }
   return FALSE;
+}
+
+void handle_interrupts() {
+  static bool handled = false;
+  if (handled) return;
+  handled = true;
+  SetConsoleCtrlHandler(remove_on_control, TRUE);
 }
 
 }  // namespace
 
 void platform_remove_on_interrupt(const char *name) {
   interrupt_removes = name;
-  static bool handled = false;
-  if (!name || handled) return;
-  handled = true;
-  SetConsoleCtrlHandler(remove_on_control, TRUE);
+  if (name) handle_interrupts();
+}
+
+int platform_also_remove_on_interrupt(const char *name) {
+  if (interrupt_name_count >= PLATFORM_INTERRUPT_NAMES) return -1;
+  handle_interrupts();
+  platform_hold_interrupts();
+  interrupt_names[interrupt_name_count] = name;
+  interrupt_name_count = interrupt_name_count + 1;
+  platform_release_interrupts();
+  return 0;
+}
+
+void platform_keep_on_interrupt(const char *name) {
+  platform_hold_interrupts();
+  LONG kept = 0;
+  for (LONG i = 0; i < interrupt_name_count; ++i)
+    if (name && interrupt_names[i] != name)
+      interrupt_names[kept++] = interrupt_names[i];
+  interrupt_name_count = kept;
+  platform_release_interrupts();
+}
+
+void platform_hold_interrupts(void) {
+  if (hold_depth++ == 0) AcquireSRWLockExclusive(&interrupt_lock);
+}
+
+void platform_release_interrupts(void) {
+  if (hold_depth > 0 && --hold_depth == 0)
+    ReleaseSRWLockExclusive(&interrupt_lock);
 }

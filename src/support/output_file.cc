@@ -28,11 +28,15 @@ int open_temporary(const std::string &name, std::string *temporary,
   return -1;
 }
 
+int write_failed(OutputFile *output, std::string *error) {
+  output->reason = system_reason();
+  *error = "cannot write " + output->name + ": " + output->reason;
+  return -1;
+}
+
 int flush(OutputFile *output, std::string *error) {
-  if (write_all(output->file, output->buffer) != 0) {
-    *error = "cannot write " + output->name + ": " + system_reason();
-    return -1;
-  }
+  if (write_all(output->file, output->buffer) != 0)
+    return write_failed(output, error);
   output->buffer.clear();
   return 0;
 }
@@ -52,12 +56,19 @@ int output_start(OutputFile *output, const std::string &name,
                  std::string *error) {
   output->name = name;
   output->buffer.clear();
+  output->closed = false;
+  // Made and named for removal as one step, so that no interrupt comes
+  // between the two.
+  platform_hold_interrupts();
   if (open_temporary(name, &output->temporary, &output->file) != 0) {
-    *error = "cannot create a file beside " + name + ": " + system_reason();
+    output->reason = system_reason();
+    platform_release_interrupts();
+    *error = "cannot create a file beside " + name + ": " + output->reason;
     return -1;
   }
   output->open = true;
   platform_remove_on_interrupt(output->temporary.c_str());
+  platform_release_interrupts();
   return 0;
 }
 
@@ -69,38 +80,45 @@ int output_add(OutputFile *output, const char *bytes, std::size_t count,
 }
 
 void output_abandon(OutputFile *output) {
-  if (!output->open) return;
-  platform_close(output->file);
+  if (!output->open && !output->closed) return;
+  if (output->open) platform_close(output->file);
   platform_remove_file(output->temporary.c_str());
   platform_remove_on_interrupt(nullptr);
   output->open = false;
+  output->closed = false;
+}
+
+int output_close(OutputFile *output, std::string *error) {
+  if (flush(output, error) != 0) return -1;
+  output->open = false;
+  output->closed = true;
+  if (platform_close(output->file) != 0) return write_failed(output, error);
+  return 0;
+}
+
+int output_place(OutputFile *output, bool replace, std::string *error) {
+  int renamed =
+      platform_rename(output->temporary.c_str(), output->name.c_str(), replace);
+  if (renamed == -2) {
+    *error = output->name + " exists (--force replaces it)";
+    return -2;
+  }
+  if (renamed != 0) {
+    write_failed(output, error);
+    return -1;
+  }
+  output->closed = false;
+  return 0;
 }
 
 int output_finish(OutputFile *output, bool replace, std::string *error) {
-  if (flush(output, error) != 0) {
+  if (output_close(output, error) != 0 ||
+      output_place(output, replace, error) != 0) {
     output_abandon(output);
     return -1;
   }
-  int closed = platform_close(output->file);
-  output->open = false;
-  int failed = 0;
-  if (closed != 0) {
-    *error = "cannot write " + output->name + ": " + system_reason();
-    failed = -1;
-  } else {
-    int renamed = platform_rename(output->temporary.c_str(),
-                                  output->name.c_str(), replace);
-    if (renamed == -2) {
-      *error = output->name + " exists (--force replaces it)";
-      failed = -1;
-    } else if (renamed != 0) {
-      *error = "cannot write " + output->name + ": " + system_reason();
-      failed = -1;
-    }
-  }
-  if (failed) platform_remove_file(output->temporary.c_str());
   platform_remove_on_interrupt(nullptr);
-  return failed;
+  return 0;
 }
 
 int write_output_file(const std::string &name, const std::string &bytes,
@@ -108,7 +126,7 @@ int write_output_file(const std::string &name, const std::string &bytes,
   OutputFile output;
   if (output_start(&output, name, error) != 0) return -1;
   if (write_all(output.file, bytes) != 0) {
-    *error = "cannot write " + name + ": " + system_reason();
+    write_failed(&output, error);
     output_abandon(&output);
     return -1;
   }
