@@ -4,11 +4,11 @@
 #include <map>
 
 #include "bank/bank_layout.h"
-#include "support/file_names.h"
-#include "support/stream.h"
 #include "list/list_reader.h"
 #include "pdxdump/sound_file.h"
 #include "platform/platform.h"
+#include "support/file_names.h"
+#include "support/stream.h"
 
 namespace {
 
@@ -90,6 +90,11 @@ std::string directory_of(const std::string &name) {
   return slash == 0 ? name.substr(0, 1) : name.substr(0, slash);
 }
 
+bool is_relative(const std::string &name) {
+  return !name.empty() && name[0] != '/' && name[0] != '\\' &&
+         name.find(':') == std::string::npos;
+}
+
 std::string last_component(const std::string &name) {
   std::size_t slash = name.find_last_of("/\\");
   return slash == std::string::npos ? name : name.substr(slash + 1);
@@ -149,6 +154,7 @@ class Checker {
       line.name = name;
       line.entry_index = static_cast<int>(report_->entries.size());
       check_entry(number, line.slot, line.name, text);
+      note_beside_list(number, line.name);
     } else if (const char *why = why_entry_skipped(text)) {
       problem(number, LIST_PROBLEM_SKIPPED_ENTRY, false,
               "adpack skips this line, which looks like an entry: " +
@@ -181,6 +187,26 @@ class Checker {
   }
 
  private:
+  // A name that names nothing from here may name a sample that sits beside
+  // a list in another directory, as its maker had it.
+  void note_beside_list(int line, const std::string &name) {
+    if (report_->problems.empty()) return;
+    const ListProblem &last = report_->problems.back();
+    if (last.line != line || last.kind != LIST_PROBLEM_NOT_FOUND ||
+        !is_relative(name))
+      return;
+    std::string dir = directory_of(report_->list_name);
+    if (dir == ".") return;
+    std::string beside =
+        dir + (dir.back() == '/' || dir.back() == '\\' ? "" : "/") + name;
+    if (platform_look_up(beside.c_str()) != PLATFORM_NAMES_REGULAR) return;
+    note(line, LIST_NOTE_BESIDE_LIST,
+         quoted(name) + " names a file beside the list, in " + quoted(dir) +
+             ": samples are named from the current directory, so run adpack "
+             "from " +
+             quoted(dir));
+  }
+
   void check_entry(int line, std::int32_t slot, const std::string &name,
                    const std::string &text) {
     CheckedEntry entry = {line, slot, name, {}, ENTRY_REFUSED, 0, 0, -1, 0};
@@ -402,8 +428,13 @@ int check_list(const char *argument, ListReport *report, std::string *reason) {
     }
     if (read == LIST_LINE_END) break;
     std::string raw(line, length);
-    checker.check_line(number, piece, raw);
     bool ended = raw.back() == '\n';
+    // A line that filled the last read to the brim leaves its line feed
+    // alone for the next: an empty line to adpack, and no piece of the line.
+    if (ended && length == 1 && piece > 1)
+      --piece;
+    else
+      checker.check_line(number, piece, raw);
     line_bytes += ended ? length - 1 : length;
     if (ended || stream_eof(list)) {
       if (piece > 1)
@@ -468,6 +499,8 @@ const char *list_note_kind_name(ListNoteKind kind) {
       return "long_line";
     case LIST_NOTE_READ_AS_GIVEN:
       return "read_as_given";
+    case LIST_NOTE_BESIDE_LIST:
+      return "beside_list";
   }
   return "unknown";
 }

@@ -65,6 +65,7 @@ enum ListNoteKind {
   LIST_NOTE_TWO_SPELLINGS,
   LIST_NOTE_LONG_LINE,
   LIST_NOTE_READ_AS_GIVEN,  // the list's name without ".pdl"; line 0
+  LIST_NOTE_BESIDE_LIST,    // names nothing from here, a file beside the list
 };
 
 struct ListNote {

@@ -56,6 +56,7 @@ struct LineCase {
   std::string list;
   std::vector<std::string> lines;  // each must be a whole line of the report
   int status;
+  std::vector<std::string> absent = {};  // nowhere in the report
 };
 
 bool has_line(const std::string &text, const std::string &line) {
@@ -183,6 +184,19 @@ TEST_F(ListCheck, SaysWhatAdpackMakesOfEachLine) {
       {"* " + std::string(253, 'x') + "3 = kick.pcm\n",
        {"line 1 (piece 2): slot 3 'kick.pcm', 100 bytes at offset 768"},
        0},
+      // A line that fills a read exactly leaves only its line feed for the
+      // next: one line still, not two.
+      {"* " + std::string(253, 'x') + "\n0 = kick.pcm\n",
+       {"line 1: skipped",
+        "line 2: slot 0 'kick.pcm', 100 bytes at offset 768"},
+       0,
+       {"piece", "the line holds"}},
+      {"* " + std::string(508, 'x') + "\n",
+       {"line 1: skipped", "line 1 (piece 2): skipped",
+        "note: line 1: the line holds 510 bytes: adpack reads it as 2 lines "
+        "of at most 255 bytes"},
+       0,
+       {"piece 3"}},
       {"",
        {"slots used:                     0",
         "bank size:                    768"},
@@ -202,9 +216,65 @@ TEST_F(ListCheck, SaysWhatAdpackMakesOfEachLine) {
           << "missing: " << line << "\nin the report of:\n"
           << c.list << "\n"
           << r.out;
+    for (const std::string &text : c.absent)
+      EXPECT_EQ(r.out.find(text), std::string::npos)
+          << "not wanted: " << text << "\nin the report of:\n"
+          << c.list << "\n"
+          << r.out;
   }
   // None of it made a bank.
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/bos.pdx"));
+}
+
+// Names are read from the current directory, not the list's: a list made
+// in another directory whose samples sit beside it fails from here, and the
+// report says where to run adpack from.
+TEST_F(ListCheck, NotesASampleBesideAListElsewhere) {
+  std::filesystem::create_directories(dir_ + "/songs/sub");
+  write_file(dir_ + "/songs/beside.pcm", "1234");
+  write_file(dir_ + "/songs/kick.pcm", "1234");
+  const std::string note =
+      "'beside.pcm' names a file beside the list, in 'songs': samples are "
+      "named from the current directory, so run adpack from 'songs'";
+  struct {
+    std::string entry;
+    std::string note;  // empty: none
+  } cases[] = {
+      {"0 = beside.pcm", "note: line 1: " + note},
+      {"0 = BESIDE.PCM",
+       "note: line 1: 'BESIDE.PCM' names a file beside the list, in 'songs': "
+       "samples are named from the current directory, so run adpack from "
+       "'songs'"},
+      {"0 = kick.pcm", ""},  // found here, and used from here
+      {"0 = nothing.pcm", ""},
+      {"0 = sub", ""},
+      {"0 = /no/such/dir/beside.pcm", ""},
+  };
+  for (const auto &c : cases) {
+    write_file(dir_ + "/songs/bos.pdl", c.entry + "\n");
+    RunResult r = run({.argv = {PDXDUMP_PROGRAM, "--list", "songs/bos"},
+                       .cwd = dir_,
+                       .locale = "C"});
+    if (c.note.empty()) {
+      EXPECT_EQ(r.out.find("beside the list"), std::string::npos) << r.out;
+    } else {
+      EXPECT_EQ(r.exit_status, 1);
+      EXPECT_TRUE(has_line(r.out, c.note)) << r.out;
+    }
+  }
+  write_file(dir_ + "/songs/bos.pdl", "0 = beside.pcm\n");
+  RunResult json =
+      run({.argv = {PDXDUMP_PROGRAM, "--list", "--json", "songs/bos"},
+           .cwd = dir_});
+  EXPECT_NE(json.out.find("{\"line\": 1, \"kind\": \"beside_list\", "
+                          "\"text\": \"line 1: " +
+                          note + "\"}"),
+            std::string::npos)
+      << json.out;
+  // From the list's own directory the names are right, and nothing is said.
+  RunResult there =
+      run({.argv = {PDXDUMP_PROGRAM, "--list", "bos"}, .cwd = dir_ + "/songs"});
+  EXPECT_EQ(there.exit_status, 0) << there.out;
 }
 
 TEST_F(ListCheck, SaysWhenASampleWouldPassTheBanksLimit) {
