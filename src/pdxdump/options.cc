@@ -58,6 +58,7 @@ bool *flag_named(const char *name, DumpOptions *options) {
   if (std::strcmp(name, "version") == 0) return &options->version;
   if (std::strcmp(name, "wav") == 0) return &options->wav;
   if (std::strcmp(name, "list") == 0) return &options->list;
+  if (std::strcmp(name, "force") == 0) return &options->force;
   return nullptr;
 }
 
@@ -65,6 +66,8 @@ bool *flag_lettered(char letter, DumpOptions *options) {
   switch (letter) {
     case 'a':
       return &options->all;
+    case 'f':
+      return &options->force;
     case 'j':
       return &options->json;
     case 'h':
@@ -179,13 +182,17 @@ int parse_options(int argc, char **argv, DumpOptions *options,
     return -1;
   }
   if (options->help || options->version) return 0;
-  if (options->list &&
-      (options->extract_dir || options->html || options->all || options->wav)) {
+  if (options->list && (options->extract_dir || options->html || options->all ||
+                        options->wav || options->force)) {
     *error = "--list takes only --json and --rate";
     return -1;
   }
   if (options->wav && !options->extract_dir) {
     *error = "--wav needs --extract";
+    return -1;
+  }
+  if (options->force && !options->extract_dir && !options->html) {
+    *error = "--force needs --extract or --html";
     return -1;
   }
   if (options->json && options->html && std::strcmp(options->html, "-") == 0) {

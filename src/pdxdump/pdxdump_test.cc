@@ -105,8 +105,8 @@ TEST_F(Pdxdump, PrintsHelpAndVersionOnStandardOutput) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: pdxdump [OPTION]... BANK\n", 0), 0u);
   for (const char *option :
-       {"--all", "--json", "--extract DIR", "--wav", "--html FILE", "--rate HZ",
-        "--help", "--version", "Exit status"})
+       {"--all", "--json", "--extract DIR", "--wav", "--html FILE", "--force",
+        "--rate HZ", "--help", "--version", "Exit status"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   EXPECT_EQ(help.err, "");
   // Help wins over the bank: nothing is read.
@@ -320,15 +320,15 @@ TEST_F(Pdxdump, WorksAsAFilter) {
                          .input = read_file(good_).value()});
   EXPECT_EQ(piped.exit_status, 0);
   EXPECT_EQ(piped.err, "");
-  EXPECT_EQ(piped.out, std::string(named.out).replace(
-                           named.out.find(good_), good_.size(), "-"));
+  EXPECT_EQ(piped.out, std::string(named.out).replace(named.out.find(good_),
+                                                      good_.size(), "-"));
 
   std::string big = dir_ + "/big.pdx";
   write_file(big, hand_made_bank({{0, 768, 1 << 20}}, 768 + (1 << 20)));
   for (const auto &args : std::vector<std::vector<std::string>>{
            {"--html", "-", big}, {"--all", bad_}}) {
-    RunResult r =
-        run({.argv = kPdxdump.command(args), .out = adpack_test::Capture::kNoReader});
+    RunResult r = run({.argv = kPdxdump.command(args),
+                       .out = adpack_test::Capture::kNoReader});
     EXPECT_TRUE(r.exited) << r.describe();
     EXPECT_EQ(r.exit_status, args.back() == bad_ ? 1 : 0) << args.back();
     EXPECT_EQ(r.err, "") << args.back();
@@ -336,7 +336,8 @@ TEST_F(Pdxdump, WorksAsAFilter) {
 }
 
 // Bytes of something else read as a table point far past the file's end;
-// every report says so once, before the problems.
+// every report says so once, first in the text, whose rows and problems
+// would be noise then, left out unless --all asks for them.
 TEST_F(Pdxdump, SaysWhenTheFileIsNoBank) {
   std::string page = "<!DOCTYPE html>\n<html><body>";
   page += std::string(2000, 'x') + "</body></html>\n";
@@ -344,22 +345,46 @@ TEST_F(Pdxdump, SaysWhenTheFileIsNoBank) {
   const std::string warning =
       "this does not look like a bank: 96 of its 96 filled slots point past "
       "the end of the file";
+  const std::string header = "slot      offset      length  shares   seconds\n";
+
+  DumpRun all = dump({"--all", dir_ + "/page.pdx"});
+  EXPECT_EQ(all.status, 1);
+  EXPECT_EQ(all.out.rfind("warning: " + warning + "\n" + header, 0), 0u)
+      << all.out;
+  EXPECT_EQ(all.out.find("warning:", 1), std::string::npos);
+  std::size_t problems = 0;
+  for (std::size_t at = all.out.find("\nproblem: "); at != std::string::npos;
+       at = all.out.find("\nproblem: ", at + 1))
+    ++problems;
+  EXPECT_GT(problems, 0u);
+
   DumpRun text = dump({dir_ + "/page.pdx"});
   EXPECT_EQ(text.status, 1);
-  std::size_t at = text.out.find("\nwarning: " + warning + "\nproblem: ");
-  EXPECT_NE(at, std::string::npos);
-  EXPECT_EQ(text.out.find("problem: "), at + warning.size() + 11);
+  EXPECT_EQ(text.out.rfind("warning: " + warning +
+                               "\nnote: the rows of its 96 filled slots and "
+                               "its " +
+                               std::to_string(problems) +
+                               " problems are left out; --all shows them\n"
+                               "\nslots used:                   96\n",
+                           0),
+            0u)
+      << text.out;
+  EXPECT_EQ(text.out.find(header), std::string::npos);
+  EXPECT_EQ(text.out.find("problem:"), std::string::npos);
+
   DumpRun json = dump({"--json", dir_ + "/page.pdx"});
-  EXPECT_NE(json.out.find("  \"warning\": \"" + warning +
-                          "\",\n  \"problems\": ["),
-            std::string::npos);
+  EXPECT_NE(
+      json.out.find("  \"warning\": \"" + warning + "\",\n  \"problems\": ["),
+      std::string::npos);
   DumpRun html = dump({"--html", "-", dir_ + "/page.pdx"});
   EXPECT_NE(html.out.find("<ul>\n<li class=\"problem\"><strong>warning:"
                           "</strong> " +
                           warning + "</li>\n"),
             std::string::npos);
-  // A bank with a sample past its end is still a bank.
-  EXPECT_EQ(dump({bad_}).out.find("warning:"), std::string::npos);
+  // A bank with a sample past its end is still a bank, its table first.
+  DumpRun bad = dump({bad_});
+  EXPECT_EQ(bad.out.find("warning:"), std::string::npos);
+  EXPECT_EQ(bad.out.rfind(header, 0), 0u);
 }
 
 // An allocation that fails is a message and status 2, and what the run
@@ -370,11 +395,11 @@ TEST_F(Pdxdump, OutOfMemoryIsAFailureThatLeavesNothing) {
 #endif
   write_file(dir_ + "/big.pdx",
              hand_made_bank({{0, 768, 32 << 20}}, 768 + (32 << 20)));
-  RunResult r = run(
-      {.argv = {"sh", "-c",
-                "cat big.pdx | prlimit --as=" + std::to_string(24 << 20) +
-                    " -- '" PDXDUMP_PROGRAM "' --html page.html -"},
-       .cwd = dir_});
+  RunResult r =
+      run({.argv = {"sh", "-c",
+                    "cat big.pdx | prlimit --as=" + std::to_string(24 << 20) +
+                        " -- '" PDXDUMP_PROGRAM "' --html page.html -"},
+           .cwd = dir_});
   ASSERT_TRUE(r.exited) << r.describe();
   EXPECT_EQ(r.exit_status, 2);
   EXPECT_EQ(r.out, "");

@@ -1,0 +1,137 @@
+#include "pdxdump/run_outputs.h"
+
+#include "pdxdump/ascii.h"
+#include "pdxdump/bank_file.h"
+
+namespace {
+
+std::string quoted(const char *before, const std::string &name,
+                   const char *after = "") {
+  std::string text = before;
+  text += '\'';
+  text += printable_name(name);
+  text += '\'';
+  text += after;
+  return text;
+}
+
+std::string with_reason(const std::string &message, const std::string &reason) {
+  return reason.empty() ? message : message + ": " + printable_name(reason);
+}
+
+const char *TOO_MANY = "too many files to remove on an interrupt";
+
+// Puts one file in place and has an interrupt remove it by its own name
+// from then on, as one step.
+int place(RunOutput *output, bool replace, std::string *error) {
+  OutputFile &file = output->file;
+  std::string ignored;
+  platform_hold_interrupts();
+  int placed = output_place(&file, replace, &ignored);
+  if (placed == 0) {
+    platform_keep_on_interrupt(file.temporary.c_str());
+    // Cannot fail: it takes the place of the temporary name.
+    platform_also_remove_on_interrupt(file.name.c_str());
+    output->placed = true;
+  }
+  platform_release_interrupts();
+  if (placed == -2)
+    *error = quoted("", output->shown, " exists already; it is left as it is");
+  else if (placed != 0)
+    *error = with_reason(quoted("cannot write ", output->shown), file.reason);
+  return placed == 0 ? 0 : -1;
+}
+
+}  // namespace
+
+int outputs_make_directory(RunOutputs *outputs, const std::string &dir,
+                           const std::string &shown, std::string *error) {
+  platform_hold_interrupts();
+  int made = platform_make_directory(dir.c_str());
+  std::string reason = made != 0 ? failure_reason() : std::string();
+  if (made == 0) {
+    outputs->dir = dir;
+    if (platform_also_remove_on_interrupt(outputs->dir.c_str()) != 0) {
+      platform_remove_directory(dir.c_str());
+      outputs->dir.clear();
+      made = -1;
+      reason = TOO_MANY;
+    }
+  }
+  platform_release_interrupts();
+  if (made != 0)
+    *error = with_reason(quoted("cannot make the directory ", shown), reason);
+  return made;
+}
+
+RunOutput *outputs_start(RunOutputs *outputs, const std::string &name,
+                         const std::string &shown, std::string *error) {
+  outputs->files.emplace_back();
+  RunOutput *output = &outputs->files.back();
+  output->shown = shown;
+  if (output_start(&output->file, name, error) != 0) {
+    *error = with_reason(quoted("cannot create ", shown), output->file.reason);
+    outputs->files.pop_back();
+    return nullptr;
+  }
+  return output;
+}
+
+int outputs_close(RunOutputs *outputs, std::string *error) {
+  RunOutput &output = outputs->files.back();
+  OutputFile &file = output.file;
+  if (output_close(&file, error) != 0) {
+    *error = with_reason(quoted("cannot write ", output.shown), file.reason);
+    return -1;
+  }
+  // From the one name an interrupt removes to the many, as one step.
+  platform_hold_interrupts();
+  int kept = platform_also_remove_on_interrupt(file.temporary.c_str());
+  if (kept == 0) platform_remove_on_interrupt(nullptr);
+  platform_release_interrupts();
+  if (kept != 0)
+    *error = quoted("cannot write ", output.shown, ": ") + TOO_MANY;
+  return kept;
+}
+
+int outputs_place(RunOutputs *outputs, bool replace, std::string *error) {
+  for (RunOutput &output : outputs->files)
+    if (!output.placed && place(&output, replace, error) != 0) return -1;
+  return 0;
+}
+
+void outputs_take_back(RunOutputs *outputs, std::string *error) {
+  for (auto output = outputs->files.rbegin(); output != outputs->files.rend();
+       ++output) {
+    OutputFile &file = output->file;
+    if (output->placed) {
+      if (platform_remove_file(file.name.c_str()) != 0)
+        *error += with_reason(quoted("; cannot remove ", output->shown),
+                              failure_reason());
+      platform_keep_on_interrupt(file.name.c_str());
+    } else {
+      output_abandon(&file);
+      platform_keep_on_interrupt(file.temporary.c_str());
+    }
+  }
+  outputs->files.clear();
+  if (!outputs->dir.empty()) {
+    if (platform_remove_directory(outputs->dir.c_str()) != 0)
+      *error +=
+          with_reason(quoted("; cannot remove the directory ", outputs->dir),
+                      failure_reason());
+    platform_keep_on_interrupt(outputs->dir.c_str());
+    outputs->dir.clear();
+  }
+}
+
+void outputs_keep(RunOutputs *outputs) {
+  for (RunOutput &output : outputs->files) {
+    platform_keep_on_interrupt(output.placed ? output.file.name.c_str()
+                                             : output.file.temporary.c_str());
+    output_abandon(&output.file);
+  }
+  outputs->files.clear();
+  if (!outputs->dir.empty()) platform_keep_on_interrupt(outputs->dir.c_str());
+  outputs->dir.clear();
+}
