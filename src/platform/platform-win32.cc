@@ -43,6 +43,17 @@ DWORD transfer_size(std::size_t size) {
   return static_cast<DWORD>(size < MAX_TRANSFER ? size : MAX_TRANSFER);
 }
 
+// An interrupt's handler runs on a thread of its own while the program goes
+// on: the lock makes a change to the names it removes, and the rename or
+// close that goes with it, one step to the handler.
+SRWLOCK interrupt_lock = SRWLOCK_INIT;
+int hold_depth = 0;  // the program's own thread only
+
+// The file made new last, while it is open: the handler closes it before it
+// removes the names, since a file deleted while open keeps its name, and its
+// directory, until it is closed.
+HANDLE volatile newest_file = INVALID_HANDLE_VALUE;
+
 bool file_attributes(const char *name, WIN32_FILE_ATTRIBUTE_DATA *data) {
   return GetFileAttributesExA(name, GetFileExInfoStandard, data) != 0;
 }
@@ -305,6 +316,7 @@ int platform_open(const char *name, PlatformOpenMode mode, PlatformFile *file) {
     return -1;
   }
   *file = file_of(handle);
+  if (mode == PLATFORM_OPEN_WRITE_NEW) newest_file = handle;
   return 0;
 }
 
@@ -373,7 +385,14 @@ std::int64_t platform_seek(PlatformFile file, std::int64_t offset,
 }
 
 int platform_close(PlatformFile file) {
-  return CloseHandle(handle_of(file)) ? 0 : -1;
+  HANDLE handle = handle_of(file);
+  if (handle != newest_file) return CloseHandle(handle) ? 0 : -1;
+  // Never closed twice, by the program and by an interrupt's handler.
+  platform_hold_interrupts();
+  newest_file = INVALID_HANDLE_VALUE;
+  BOOL closed = CloseHandle(handle);
+  platform_release_interrupts();
+  return closed ? 0 : -1;
 }
 
 // One byte far past the 4 GiB that a bank can reach: locks on Windows are
@@ -555,16 +574,12 @@ const char *volatile interrupt_removes = nullptr;
 const char *volatile interrupt_names[PLATFORM_INTERRUPT_NAMES];
 volatile LONG interrupt_name_count = 0;
 
-// The handler runs on a thread of its own while the program goes on: the
-// lock makes a change to the names, and the rename it goes with, one step
-// to the handler.
-SRWLOCK interrupt_lock = SRWLOCK_INIT;
-int hold_depth = 0;  // the program's own thread only
-
 // Returning FALSE lets the process end as it would have. The lock is never
 // given back: the process is ending, and must change nothing more.
 BOOL WINAPI remove_on_control(DWORD) {
   AcquireSRWLockExclusive(&interrupt_lock);
+  HANDLE open = newest_file;
+  if (open != INVALID_HANDLE_VALUE) CloseHandle(open);
   const char *name = interrupt_removes;
   if (name) DeleteFileA(name);
   for (LONG i = interrupt_name_count; i-- > 0;) {
