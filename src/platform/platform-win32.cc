@@ -54,6 +54,15 @@ int hold_depth = 0;  // the program's own thread only
 // directory, until it is closed.
 HANDLE volatile newest_file = INVALID_HANDLE_VALUE;
 
+void hold_handler() {
+  if (hold_depth++ == 0) AcquireSRWLockExclusive(&interrupt_lock);
+}
+
+void release_handler() {
+  if (hold_depth > 0 && --hold_depth == 0)
+    ReleaseSRWLockExclusive(&interrupt_lock);
+}
+
 bool file_attributes(const char *name, WIN32_FILE_ATTRIBUTE_DATA *data) {
   return GetFileAttributesExA(name, GetFileExInfoStandard, data) != 0;
 }
@@ -388,10 +397,10 @@ int platform_close(PlatformFile file) {
   HANDLE handle = handle_of(file);
   if (handle != newest_file) return CloseHandle(handle) ? 0 : -1;
   // Never closed twice, by the program and by an interrupt's handler.
-  platform_hold_interrupts();
+  hold_handler();
   newest_file = INVALID_HANDLE_VALUE;
   BOOL closed = CloseHandle(handle);
-  platform_release_interrupts();
+  release_handler();
   return closed ? 0 : -1;
 }
 
@@ -623,11 +632,11 @@ void platform_keep_on_interrupt(const char *name) {
   platform_release_interrupts();
 }
 
+// The handler is there from the first hold on, so that an interrupt in the
+// midst of making a file and naming it for removal waits for both.
 void platform_hold_interrupts(void) {
-  if (hold_depth++ == 0) AcquireSRWLockExclusive(&interrupt_lock);
+  handle_interrupts();
+  hold_handler();
 }
 
-void platform_release_interrupts(void) {
-  if (hold_depth > 0 && --hold_depth == 0)
-    ReleaseSRWLockExclusive(&interrupt_lock);
-}
+void platform_release_interrupts(void) { release_handler(); }
