@@ -27,7 +27,13 @@ int place(RunOutput *output, bool replace, std::string *error) {
   OutputFile &file = output->file;
   std::string ignored;
   platform_hold_interrupts();
-  int placed = output_place(&file, replace, &ignored);
+  int placed;
+  try {
+    placed = output_place(&file, replace, &ignored);
+  } catch (...) {
+    platform_release_interrupts();
+    throw;
+  }
   if (placed == 0) {
     platform_keep_on_interrupt(file.temporary.c_str());
     // Cannot fail: it takes the place of the temporary name.
@@ -46,22 +52,22 @@ int place(RunOutput *output, bool replace, std::string *error) {
 
 int outputs_make_directory(RunOutputs *outputs, const std::string &dir,
                            const std::string &shown, std::string *error) {
+  outputs->dir = dir;
+  // Nothing is allocated while held, so nothing is thrown then.
   platform_hold_interrupts();
   int made = platform_make_directory(dir.c_str());
-  std::string reason = made != 0 ? failure_reason() : std::string();
-  if (made == 0) {
-    outputs->dir = dir;
-    if (platform_also_remove_on_interrupt(outputs->dir.c_str()) != 0) {
-      platform_remove_directory(dir.c_str());
-      outputs->dir.clear();
-      made = -1;
-      reason = TOO_MANY;
-    }
-  }
+  const char *why = made != 0 ? platform_failure_reason() : nullptr;
+  bool kept =
+      made == 0 && platform_also_remove_on_interrupt(outputs->dir.c_str()) == 0;
+  if (made == 0 && !kept) platform_remove_directory(dir.c_str());
   platform_release_interrupts();
-  if (made != 0)
-    *error = with_reason(quoted("cannot make the directory ", shown), reason);
-  return made;
+  if (kept) return 0;
+  outputs->dir.clear();
+  *error = made != 0
+               ? with_reason(quoted("cannot make the directory ", shown),
+                             why ? why : "")
+               : quoted("cannot make the directory ", shown, ": ") + TOO_MANY;
+  return -1;
 }
 
 RunOutput *outputs_start(RunOutputs *outputs, const std::string &name,

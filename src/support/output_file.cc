@@ -60,15 +60,23 @@ int output_start(OutputFile *output, const std::string &name,
   // Made and named for removal as one step, so that no interrupt comes
   // between the two.
   platform_hold_interrupts();
-  if (open_temporary(name, &output->temporary, &output->file) != 0) {
-    output->reason = system_reason();
+  int opened;
+  try {
+    opened = open_temporary(name, &output->temporary, &output->file);
+  } catch (...) {
     platform_release_interrupts();
+    throw;
+  }
+  if (opened == 0) {
+    output->open = true;
+    platform_remove_on_interrupt(output->temporary.c_str());
+  }
+  platform_release_interrupts();
+  if (opened != 0) {
+    output->reason = system_reason();
     *error = "cannot create a file beside " + name + ": " + output->reason;
     return -1;
   }
-  output->open = true;
-  platform_remove_on_interrupt(output->temporary.c_str());
-  platform_release_interrupts();
   return 0;
 }
 
