@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "launchers.h"
+#include "support/bank_image.h"
 #include "support/bytes.h"
 #include "support/console_text.h"
 #include "support/cp932.h"
@@ -244,6 +245,64 @@ TEST_F(WinePdxdumpTest, ExtractsTheSameFiles) {
 
 TEST_F(WinePdxdumpTest, DrawsTheSamePage) {
   expect_same({"--html", "-", "bos.pdx"});
+}
+
+// Ctrl-C as wine delivers it: a SIGINT to the process that runs the program
+// calls its console control handlers, as Ctrl-C does on Windows (a
+// TerminateProcess, or wine's SIGTERM, runs none). A page, or an extraction
+// and its page, caught part-way leaves nothing, and the run again succeeds.
+TEST(WinePdxdumpInterrupt, LeavesNothingAndTheRunAgainSucceeds) {
+  BankImage image;
+  for (int slot = 0; slot < 4; ++slot) {
+    image.set_slot(slot, image.append(sample_bytes(
+                             2 << 20, static_cast<std::uint32_t>(slot) + 1)));
+  }
+  struct {
+    std::vector<std::string> args;
+    std::string caught_at;  // SIGINT goes as soon as this appears
+    std::string last;       // what the run puts in place last
+  } cases[] = {
+      {{"--html", "page.html", "slow.pdx"}, "page.html.part0", "page.html"},
+      {{"-x", "out", "--wav", "--html", "page.html", "slow.pdx"},
+       "out/s01.pcm.part0",
+       "page.html"},
+  };
+  Launcher wine = wine_launcher();
+  wine.binary = PDXDUMP_WINDOWS_BINARY;
+  for (const auto& c : cases) {
+    TempDir dir;
+    write_file(dir / "slow.pdx", image.bytes());
+    const TreeSnapshot before = snapshot(dir.path());
+    const std::string cwd = dir.path().string();
+    bool caught = false;
+    RunResult result;
+    // A machine busy elsewhere may let the run end before the signal.
+    for (int attempt = 0; attempt < 3 && !caught; ++attempt) {
+      Child child({.argv = wine.command(c.args),
+                   .cwd = cwd,
+                   .timeout = std::chrono::milliseconds(60000)});
+      while (!entry_exists(dir / c.caught_at) && child.running()) {
+        std::this_thread::sleep_for(std::chrono::microseconds(100));
+      }
+      ASSERT_EQ(kill(child.pid(), SIGINT), 0);
+      result = child.finish();
+      caught = !entry_exists(dir / c.last) && result.out.empty();
+      if (!caught) {
+        std::filesystem::remove_all(dir / "out");
+        std::filesystem::remove(dir / "page.html");
+      }
+    }
+    ASSERT_TRUE(caught) << "the run always ended before " << c.caught_at;
+    ASSERT_FALSE(result.timed_out);
+    EXPECT_EQ(result.err, "");
+    EXPECT_PRED_FORMAT2(SameTree, before, snapshot(dir.path()));
+
+    RunResult again = run({.argv = wine.command(c.args),
+                           .cwd = cwd,
+                           .timeout = std::chrono::milliseconds(60000)});
+    EXPECT_EQ(again.exit_status, 0) << again.describe();
+    EXPECT_TRUE(entry_exists(dir / c.last));
+  }
 }
 
 #ifdef ADPCM_WINDOWS_BINARY

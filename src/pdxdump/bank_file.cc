@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "pdxdump/ascii.h"
+#include "support/names.h"
 
 namespace {
 
@@ -189,5 +189,5 @@ int write_all(PlatformFile file, const void *bytes, std::size_t size) {
 
 std::string failure_reason() {
   const char *reason = platform_failure_reason();
-  return reason ? printable_name(reason) : std::string();
+  return reason ? shown_name(reason) : std::string();
 }

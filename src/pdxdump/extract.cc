@@ -3,8 +3,9 @@
 #include <algorithm>
 #include <cstdio>
 
-#include "pdxdump/ascii.h"
 #include "pdxdump/bank_wav.h"
+#include "support/error.h"
+#include "support/names.h"
 #include "wav/wav.h"
 
 namespace {
@@ -30,115 +31,61 @@ std::string entry_line(int slot, const std::string &name) {
   return std::to_string(slot) + " = " + name + "\n";
 }
 
-using Created = ExtractionWritten;
-
-// before, the name in quotes, then after. Built by appending alone: a
-// literal put before a temporary string trips g++ 12's -Wrestrict at -O3.
-std::string quoted(const char *before, const std::string &name,
-                   const char *after = "") {
-  std::string text = before;
-  text += '\'';
-  text += printable_name(name);
-  text += '\'';
-  text += after;
-  return text;
-}
-
-std::string with_reason(const std::string &message, const std::string &reason) {
-  return reason.empty() ? message : message + ": " + reason;
-}
-
-int create_file(const std::string &path, PlatformFile *file, Created *created,
-                std::string *error) {
-  PlatformResult result =
-      platform_open(path.c_str(), PLATFORM_OPEN_WRITE_NEW, file);
-  if (result == PLATFORM_OK) {
-    created->files.push_back(path);
-    return 0;
-  }
-  if (result == PLATFORM_EXISTS)
-    *error = quoted("", path, " exists already; it is left as it is");
-  else
-    *error = with_reason(quoted("cannot create ", path), failure_reason());
-  return -1;
-}
-
 int write_sample(const ExtractFile &sample, const BankFile *bank,
-                 const std::string &path, Created *created,
+                 const std::string &path, RunOutputs *outputs,
                  std::string *error) {
-  PlatformFile out;
-  if (create_file(path, &out, created, error) != 0) return -1;
+  if (outputs_start(outputs, found_name(path), path, error) == nullptr)
+    return -1;
   std::string reason;
-  int copied =
-      copy_bank_bytes(bank, sample.offset, sample.length, out, &reason);
-  int closed = platform_close(out);
-  if (copied == 0 && closed != 0) reason = failure_reason();
+  int copied = copy_bank_bytes(bank, sample.offset, sample.length,
+                               outputs->files.back().file.file, &reason);
   if (copied == -1) {
-    *error =
-        with_reason(quoted("cannot read the bank's bytes for ", path), reason);
+    *error = with_reason(
+        "cannot read the bank's bytes for " + quoted_name(path), reason);
     return -1;
   }
-  if (copied != 0 || closed != 0) {
-    *error = with_reason(quoted("cannot write ", path), reason);
+  if (copied != 0) {
+    *error = with_reason("cannot write " + quoted_name(path), reason);
     return -1;
   }
-  return 0;
+  return outputs_close(outputs, error);
 }
 
 int write_wav(const ExtractFile &sample, const BankFile *bank, unsigned rate,
-              const std::string &path, Created *created, std::string *error) {
-  PlatformFile out;
-  if (create_file(path, &out, created, error) != 0) return -1;
-  int written = write_wav_file(bank, sample.offset, sample.length, rate, out);
-  std::string reason = written == -2 ? failure_reason() : std::string();
-  int closed = platform_close(out);
-  if (written == 0 && closed != 0) reason = failure_reason();
+              const std::string &path, RunOutputs *outputs,
+              std::string *error) {
+  if (outputs_start(outputs, found_name(path), path, error) == nullptr)
+    return -1;
+  int written = write_wav_file(bank, sample.offset, sample.length, rate,
+                               outputs->files.back().file.file);
   if (written == -1) {
-    *error = quoted("cannot read the bank's bytes for ", path);
+    *error = "cannot read the bank's bytes for " + quoted_name(path);
     return -1;
   }
-  if (written != 0 || closed != 0) {
-    *error = with_reason(quoted("cannot write ", path), reason);
+  if (written != 0) {
+    *error = with_reason("cannot write " + quoted_name(path), failure_reason());
     return -1;
   }
-  return 0;
+  return outputs_close(outputs, error);
 }
 
 int write_list(const ExtractPlan &plan, const std::string &path,
-               Created *created, std::string *error) {
-  PlatformFile out;
-  if (create_file(path, &out, created, error) != 0) return -1;
-  int written = write_all(out, plan.list_text.data(), plan.list_text.size());
-  std::string reason = written != 0 ? failure_reason() : std::string();
-  int closed = platform_close(out);
-  if (written == 0 && closed != 0) reason = failure_reason();
-  if (written != 0 || closed != 0) {
-    *error = with_reason(quoted("cannot write ", path), reason);
+               RunOutputs *outputs, std::string *error) {
+  if (outputs_start(outputs, found_name(path), path, error) == nullptr)
+    return -1;
+  if (write_all(outputs->files.back().file.file, plan.list_text.data(),
+                plan.list_text.size()) != 0) {
+    *error = with_reason("cannot write " + quoted_name(path), failure_reason());
     return -1;
   }
-  return 0;
+  return outputs_close(outputs, error);
 }
 
-int make_directory(const char *dir, Created *created, std::string *error) {
-  PlatformFileKind kind = platform_file_kind(dir);
-  if (kind == PLATFORM_FILE_DIRECTORY) return 0;
-  if (kind != PLATFORM_FILE_NONE) {
-    *error = quoted("", dir, " is not a directory");
-    return -1;
-  }
-  if (platform_make_directory(dir) != 0) {
-    *error = with_reason(quoted("cannot make the directory ", dir),
-                         failure_reason());
-    return -1;
-  }
-  created->dir = found_name(dir);
-  return 0;
-}
-
-// Every file of the plan, the list last, so that it never names a file that
-// is not there.
-int write_files(const ExtractPlan &plan, const BankFile *bank, const char *dir,
-                Created *created, std::string *error) {
+// Whether the extraction may begin: nothing that it writes exists already,
+// or with replace nothing is a directory, which no file can replace once
+// others have been; and no WAV file would pass its limit.
+int check_names(const ExtractPlan &plan, const char *dir, bool replace,
+                std::string *error) {
   std::vector<std::string> names;
   for (const ExtractFile &file : plan.files) {
     names.push_back(file.name);
@@ -147,28 +94,40 @@ int write_files(const ExtractPlan &plan, const BankFile *bank, const char *dir,
   names.push_back(plan.list_name);
   for (const std::string &name : names) {
     std::string path = path_in(dir, name);
-    if (platform_file_kind(path.c_str()) != PLATFORM_FILE_NONE) {
-      *error = quoted("", path, " exists already; nothing was extracted");
+    PlatformFileKind kind = platform_file_kind(path.c_str());
+    if (kind == PLATFORM_FILE_DIRECTORY ||
+        (!replace && kind != PLATFORM_FILE_NONE)) {
+      *error =
+          quoted_name(path) + (kind == PLATFORM_FILE_DIRECTORY
+                                   ? " is a directory; nothing was extracted"
+                                   : " exists already; nothing was extracted");
       return -1;
     }
   }
   for (const ExtractFile &file : plan.files) {
     if (!file.wav_name.empty() && !wav_fits(file.length)) {
-      *error = quoted("", path_in(dir, file.wav_name),
-                      " would pass the 4 GiB limit of a WAV file; nothing was "
-                      "extracted");
+      *error = quoted_name(path_in(dir, file.wav_name)) +
+               " would pass the 4 GiB limit of a WAV file; nothing was "
+               "extracted";
       return -1;
     }
   }
+  return 0;
+}
+
+// Every file of the plan, the list last, so that it never names a file that
+// is not there.
+int write_files(const ExtractPlan &plan, const BankFile *bank, const char *dir,
+                RunOutputs *outputs, std::string *error) {
   for (const ExtractFile &file : plan.files) {
-    if (write_sample(file, bank, path_in(dir, file.name), created, error) != 0)
+    if (write_sample(file, bank, path_in(dir, file.name), outputs, error) != 0)
       return -1;
     if (!file.wav_name.empty() &&
-        write_wav(file, bank, plan.rate, path_in(dir, file.wav_name), created,
+        write_wav(file, bank, plan.rate, path_in(dir, file.wav_name), outputs,
                   error) != 0)
       return -1;
   }
-  return write_list(plan, path_in(dir, plan.list_name), created, error);
+  return write_list(plan, path_in(dir, plan.list_name), outputs, error);
 }
 
 }  // namespace
@@ -218,30 +177,19 @@ std::string path_in(const char *dir, const std::string &name) {
 // The directory's name as found, so that the files are written, and
 // removed, by the names they really have.
 int write_extraction(const ExtractPlan &plan, const BankFile *bank,
-                     const char *dir, std::string *error,
-                     ExtractionWritten *written) {
-  Created created;
-  if (make_directory(dir, &created, error) != 0) return -1;
+                     const char *dir, bool replace, RunOutputs *outputs,
+                     std::string *error) {
+  PlatformFileKind kind = platform_file_kind(dir);
+  if (kind == PLATFORM_FILE_OTHER) {
+    *error = quoted_name(dir) + " is not a directory";
+    return -1;
+  }
   std::string found_dir = found_name(dir);
-  if (write_files(plan, bank, found_dir.c_str(), &created, error) == 0) {
-    if (written) *written = created;
-    return 0;
-  }
-  undo_extraction(created, error);
-  return -1;
-}
-
-void undo_extraction(const ExtractionWritten &written, std::string *error) {
-  for (auto file = written.files.rbegin(); file != written.files.rend();
-       ++file) {
-    if (platform_remove_file(file->c_str()) != 0)
-      *error +=
-          with_reason(quoted("; cannot remove ", *file), failure_reason());
-  }
-  if (!written.dir.empty() &&
-      platform_remove_directory(written.dir.c_str()) != 0)
-    *error += with_reason(quoted("; cannot remove the directory ", written.dir),
-                          failure_reason());
+  if (check_names(plan, found_dir.c_str(), replace, error) != 0) return -1;
+  if (kind == PLATFORM_FILE_NONE &&
+      outputs_make_directory(outputs, found_dir, dir, error) != 0)
+    return -1;
+  return write_files(plan, bank, found_dir.c_str(), outputs, error);
 }
 
 std::string found_name(const std::string &name) {

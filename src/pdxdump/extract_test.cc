@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <filesystem>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,20 @@ class ExtractFiles : public testing::Test {
     plan_ = plan_extract(report_of(bank_bytes_), "bank.pdx");
   }
   void TearDown() override { close_bank_file(&bank_); }
+  // The extraction as a run makes it: written, then put in place, or taken
+  // back whole.
+  int extract(const std::string &dir, std::string *error,
+              bool replace = false) {
+    RunOutputs outputs;
+    if (write_extraction(plan_, &bank_, dir.c_str(), replace, &outputs,
+                         error) != 0 ||
+        outputs_place(&outputs, replace, error) != 0) {
+      outputs_take_back(&outputs, error);
+      return -1;
+    }
+    outputs_keep(&outputs);
+    return 0;
+  }
   std::vector<std::string> entries(const std::string &dir) {
     std::vector<std::string> names;
     for (const auto &entry : std::filesystem::directory_iterator(dir))
@@ -124,7 +140,7 @@ class ExtractFiles : public testing::Test {
 TEST_F(ExtractFiles, WritesEachSampleAndTheListIntoANewDirectory) {
   std::string dir = scratch_ + "/out";
   std::string error;
-  ASSERT_EQ(write_extraction(plan_, &bank_, dir.c_str(), &error), 0) << error;
+  ASSERT_EQ(extract(dir, &error), 0) << error;
   EXPECT_EQ(entries(dir), (std::vector<std::string>{"bank.pdl", "s00.pcm",
                                                     "s01.pcm", "s02.pcm"}));
   EXPECT_EQ(read_file(dir + "/s00.pcm"), bank_bytes_.substr(768, 100));
@@ -138,11 +154,62 @@ TEST_F(ExtractFiles, WritesNothingWhenAFileExists) {
   std::filesystem::create_directory(dir);
   write_file(dir + "/s02.pcm", "mine");
   std::string error;
-  EXPECT_EQ(write_extraction(plan_, &bank_, dir.c_str(), &error), -1);
+  EXPECT_EQ(extract(dir, &error), -1);
   EXPECT_EQ(error,
             "'" + dir + "/s02.pcm' exists already; nothing was extracted");
   EXPECT_EQ(entries(dir), std::vector<std::string>{"s02.pcm"});
   EXPECT_EQ(read_file(dir + "/s02.pcm"), "mine");
+}
+
+// With replace, what the names name already is replaced, by the name it
+// has, in whatever letter case; a directory in the way is no file to
+// replace, and nothing changes then.
+TEST_F(ExtractFiles, ReplacesWhatIsThereOnlyWhenAskedTo) {
+  struct {
+    std::vector<std::string> present;
+    std::string error;
+    std::vector<std::string> after;
+  } cases[] = {
+      {{"s02.pcm", "mine.txt"},
+       "",
+       {"bank.pdl", "mine.txt", "s00.pcm", "s01.pcm", "s02.pcm"}},
+      {{"S02.PCM", "BANK.PDL"},
+       "",
+       {"BANK.PDL", "S02.PCM", "s00.pcm", "s01.pcm"}},
+      {{"s01.pcm/", "s00.pcm"},
+       "/out/s01.pcm' is a directory; nothing was extracted",
+       {"s00.pcm", "s01.pcm"}},
+  };
+  for (const auto &c : cases) {
+    std::string dir = scratch_ + "/out";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directory(dir);
+    for (const std::string &name : c.present)
+      if (name.back() == '/')
+        std::filesystem::create_directory(dir + "/" + name);
+      else
+        write_file(dir + "/" + name, "mine");
+    std::string error;
+    EXPECT_EQ(extract(dir, &error, true), c.error.empty() ? 0 : -1);
+    EXPECT_EQ(error, c.error.empty() ? "" : "'" + scratch_ + c.error);
+    EXPECT_EQ(entries(dir), c.after);
+    std::map<std::string, std::string> expected = {
+        {"s00.pcm", bank_bytes_.substr(768, 100)},
+        {"s01.pcm", ""},
+        {"s02.pcm", bank_bytes_.substr(868, 10)},
+        {"bank.pdl", plan_.list_text},
+        {"mine.txt", "mine"}};
+    for (const std::string &name : c.after) {
+      std::string lower = name;
+      for (char &letter : lower)
+        letter = static_cast<char>(std::tolower(letter));
+      if (std::filesystem::is_directory(dir + "/" + name)) continue;
+      EXPECT_EQ(read_file(dir + "/" + name),
+                c.error.empty() ? expected[lower] : "mine")
+          << name;
+    }
+  }
+  EXPECT_EQ(entries(scratch_), (std::vector<std::string>{"bank.pdx", "out"}));
 }
 
 // A file whose name differs only in letter case is the same file to a
@@ -165,7 +232,7 @@ TEST_F(ExtractFiles, WritesNothingOverANameInAnotherCase) {
     // A file system that ignores case keeps one of two such names.
     if (entries(dir).size() != c.present.size()) continue;
     std::string error;
-    EXPECT_EQ(write_extraction(plan_, &bank_, dir.c_str(), &error), -1);
+    EXPECT_EQ(extract(dir, &error), -1);
     EXPECT_EQ(error, "'" + dir + c.error);
     EXPECT_EQ(entries(dir), c.present);
     for (const std::string &name : c.present)
@@ -181,7 +248,7 @@ TEST_F(ExtractFiles, NeverWritesThroughALink) {
   // the write from landing outside the directory.
   std::filesystem::create_symlink(outside, dir + "s00.pcm");
   std::string error;
-  EXPECT_EQ(write_extraction(plan_, &bank_, dir.c_str(), &error), -1);
+  EXPECT_EQ(extract(dir, &error), -1);
   EXPECT_EQ(error, "'" + dir + "s00.pcm' exists already; it is left as it is");
   EXPECT_FALSE(entry_exists(outside));
 }
@@ -195,7 +262,7 @@ TEST_F(ExtractFiles, TakesBackWhatItWroteWhenANameTurnsOutTaken) {
   write_file(dir + "/mine.txt", "mine");
   std::filesystem::create_symlink(scratch_ + "/outside", dir + "/bank.pdl");
   std::string error;
-  EXPECT_EQ(write_extraction(plan_, &bank_, dir.c_str(), &error), -1);
+  EXPECT_EQ(extract(dir, &error), -1);
   EXPECT_EQ(error,
             "'" + dir + "/bank.pdl' exists already; it is left as it is");
   EXPECT_EQ(entries(dir), (std::vector<std::string>{"bank.pdl", "mine.txt"}));
@@ -215,7 +282,7 @@ TEST_F(ExtractFiles, RefusesWhatIsNotADirectory) {
   };
   for (const auto &c : cases) {
     std::string error;
-    EXPECT_EQ(write_extraction(plan_, &bank_, c.dir.c_str(), &error), -1);
+    EXPECT_EQ(extract(c.dir, &error), -1);
     EXPECT_EQ(error, c.error);
   }
   EXPECT_EQ(read_file(scratch_ + "/bank.pdx"), bank_bytes_);

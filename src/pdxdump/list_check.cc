@@ -9,6 +9,7 @@
 #include "pdxdump/sound_file.h"
 #include "platform/platform.h"
 #include "support/file_names.h"
+#include "support/names.h"
 #include "support/stream.h"
 
 namespace {
@@ -16,17 +17,11 @@ namespace {
 // Room for the ".pdl" or ".pdx" that the names may gain.
 constexpr std::size_t NAME_SLACK = 8;
 
-const char HEX_DIGITS[] = "0123456789abcdef";
-
 bool is_digit(char byte) { return byte >= '0' && byte <= '9'; }
 
 bool is_blank(char byte) { return byte == ' ' || byte == '\t'; }
 
 bool is_separator(char byte) { return byte == ' ' || byte == '='; }
-
-std::string quoted(const std::string &name) {
-  return "'" + shown_name(name) + "'";
-}
 
 std::string on_line(int line) { return "line " + std::to_string(line) + ": "; }
 
@@ -91,6 +86,11 @@ std::string directory_of(const std::string &name) {
   return slash == 0 ? name.substr(0, 1) : name.substr(0, slash);
 }
 
+bool is_relative(const std::string &name) {
+  return !name.empty() && name[0] != '/' && name[0] != '\\' &&
+         name.find(':') == std::string::npos;
+}
+
 std::string last_component(const std::string &name) {
   std::size_t slash = name.find_last_of("/\\");
   return slash == std::string::npos ? name : name.substr(slash + 1);
@@ -149,6 +149,7 @@ class Checker {
       line.name = name;
       line.entry_index = static_cast<int>(report_->entries.size());
       check_entry(number, line.slot, line.name, text);
+      note_beside_list(number, line.name);
     } else if (const char *why = why_entry_skipped(text)) {
       problem(number, LIST_PROBLEM_SKIPPED_ENTRY, false,
               "adpack skips this line, which looks like an entry: " +
@@ -181,6 +182,27 @@ class Checker {
   }
 
  private:
+  // A name that names nothing from here may name a sample that sits beside
+  // a list in another directory, as its maker had it.
+  void note_beside_list(int line, const std::string &name) {
+    if (report_->problems.empty()) return;
+    const ListProblem &last = report_->problems.back();
+    if (last.line != line || last.kind != LIST_PROBLEM_NOT_FOUND ||
+        !is_relative(name))
+      return;
+    std::string dir = directory_of(report_->list_name);
+    if (dir == ".") return;
+    std::string beside =
+        dir + (dir.back() == '/' || dir.back() == '\\' ? "" : "/") + name;
+    if (platform_look_up(beside.c_str()) != PLATFORM_NAMES_REGULAR) return;
+    note(line, LIST_NOTE_BESIDE_LIST,
+         quoted_name(name) + " names a file beside the list, in " +
+             quoted_name(dir) +
+             ": samples are named from the current directory, so run adpack "
+             "from " +
+             quoted_name(dir));
+  }
+
   // What adpack does with the entry is adpack's own rule; the check finds
   // out the facts it asks for the way adpack does, and has its own words
   // for each refusal.
@@ -257,7 +279,7 @@ class Checker {
       }
       case REFUSAL_SAMPLE_IS_BANK:
         problem(line, LIST_PROBLEM_BANK_AS_SAMPLE, true,
-                quoted(name) + " is the bank itself");
+                quoted_name(name) + " is the bank itself");
         return;
       case REFUSAL_NOT_FOUND: {
         bool relative = name.empty() || (name[0] != '/' && name[0] != '\\' &&
@@ -265,13 +287,13 @@ class Checker {
         problem(line, LIST_PROBLEM_NOT_FOUND, true,
                 name.empty()
                     ? "the name is empty, and names no file"
-                    : quoted(name) + " names no file" +
+                    : quoted_name(name) + " names no file" +
                           (relative ? " in the current directory" : ""));
         return;
       }
       case REFUSAL_TOO_LARGE:
         problem(line, LIST_PROBLEM_BANK_TOO_LARGE, true,
-                quoted(name) + " (" + std::to_string(size) +
+                quoted_name(name) + " (" + std::to_string(size) +
                     " bytes) would take the bank past 4 GiB - 1");
         return;
       case REFUSAL_NONE:
@@ -287,12 +309,12 @@ class Checker {
            "slot " + digits + " is read as " + std::to_string(slot));
     if (name.find('\t') != std::string::npos)
       note(line, LIST_NOTE_TAB_IN_NAME,
-           "the name " + quoted(name) + " holds a tab");
+           "the name " + quoted_name(name) + " holds a tab");
     std::string written;
     if (squeezed_name(text, &written))
       note(line, LIST_NOTE_NAME_SQUEEZED,
-           "blanks or '=' are removed from the name: " + quoted(written) +
-               " is read as " + quoted(name));
+           "blanks or '=' are removed from the name: " + quoted_name(written) +
+               " is read as " + quoted_name(name));
   }
 
   bool names_bank(const std::string &name, PlatformNamedKind kind) {
@@ -319,30 +341,31 @@ class Checker {
     std::uint64_t size = decision.length;
     if (kind == PLATFORM_NAMES_DIRECTORY) {
       problem(line, LIST_PROBLEM_NOT_A_FILE, true,
-              quoted(name) + " is a directory, not a sample");
+              quoted_name(name) + " is a directory, not a sample");
       return false;
     }
     if (kind == PLATFORM_NAMES_SPECIAL) {
       problem(line, LIST_PROBLEM_NOT_A_FILE, false,
-              quoted(name) + " is a FIFO or a device, not a sample: adpack " +
-                  "copies " + std::to_string(size) + " bytes of it");
+              quoted_name(name) +
+                  " is a FIFO or a device, not a sample: adpack " + "copies " +
+                  std::to_string(size) + " bytes of it");
     } else {
       unsigned char head[SOUND_FILE_HEAD_SIZE];
       std::size_t count = 0;
       std::string reason;
       if (read_head(path, head, &count, &reason) != 0) {
         problem(line, LIST_PROBLEM_UNREADABLE, true,
-                quoted(name) + " cannot be read" +
+                quoted_name(name) + " cannot be read" +
                     (reason.empty() ? "" : ": " + reason));
         return false;
       }
       if (const char *format = sound_file_format(head, count))
         note(line, LIST_NOTE_SOUND_FILE,
-             quoted(name) + " " + sound_file_remark(format));
+             quoted_name(name) + " " + sound_file_remark(format));
       if (size == 0)
         note(line, LIST_NOTE_EMPTY_SAMPLE,
-             quoted(name) + " is empty: slot " + std::to_string(entry->slot) +
-                 " holds no sound");
+             quoted_name(name) + " is empty: slot " +
+                 std::to_string(entry->slot) + " holds no sound");
       note_other_spelling(*entry, size);
     }
     entry->fate = ENTRY_PLACED;
@@ -363,8 +386,9 @@ class Checker {
       const CheckedEntry &other = report_->entries[index];
       if (!platform_same_file(entry.name.c_str(), other.name.c_str())) continue;
       note(entry.line, LIST_NOTE_TWO_SPELLINGS,
-           quoted(entry.name) + " is the file of " + quoted(other.name) +
-               " (line " + std::to_string(other.line) +
+           quoted_name(entry.name) + " is the file of " +
+               quoted_name(other.name) + " (line " +
+               std::to_string(other.line) +
                ") spelt another way: adpack stores it twice");
       return;
     }
@@ -410,8 +434,9 @@ int check_list(const char *argument, ListReport *report, std::string *reason) {
       platform_file_kind(list_name.c_str()) == PLATFORM_FILE_NONE &&
       platform_file_kind(argument) == PLATFORM_FILE_OTHER) {
     checker.note(0, LIST_NOTE_READ_AS_GIVEN,
-                 quoted(list_name) + " names nothing, so the list is read " +
-                     "from " + quoted(argument) +
+                 quoted_name(list_name) +
+                     " names nothing, so the list is read " + "from " +
+                     quoted_name(argument) +
                      " as given; adpack would not find it");
     report->list_name = list_name = argument;
   }
@@ -428,7 +453,7 @@ int check_list(const char *argument, ListReport *report, std::string *reason) {
       platform_same_file(bank_name.c_str(), list_name.c_str()))
     checker.problem(
         0, LIST_PROBLEM_BANK_IS_LIST, true,
-        "adpack would write the bank over the list " + quoted(list_name));
+        "adpack would write the bank over the list " + quoted_name(list_name));
 
   int number = 1, piece = 1;
   std::size_t line_bytes = 0;
@@ -443,8 +468,13 @@ int check_list(const char *argument, ListReport *report, std::string *reason) {
     }
     if (read == LIST_LINE_END) break;
     std::string raw(line, length);
-    checker.check_line(number, piece, raw);
     bool ended = raw.back() == '\n';
+    // A line that filled the last read to the brim leaves its line feed
+    // alone for the next: an empty line to adpack, and no piece of the line.
+    if (ended && length == 1 && piece > 1)
+      --piece;
+    else
+      checker.check_line(number, piece, raw);
     line_bytes += ended ? length - 1 : length;
     if (ended || stream_eof(list)) {
       if (piece > 1)
@@ -509,6 +539,8 @@ const char *list_note_kind_name(ListNoteKind kind) {
       return "long_line";
     case LIST_NOTE_READ_AS_GIVEN:
       return "read_as_given";
+    case LIST_NOTE_BESIDE_LIST:
+      return "beside_list";
   }
   return "unknown";
 }
@@ -523,21 +555,4 @@ const char *entry_fate_name(EntryFate fate) {
       return "refused";
   }
   return "unknown";
-}
-
-std::string shown_name(const std::string &name) {
-  std::string text;
-  for (char c : name) {
-    unsigned char byte = static_cast<unsigned char>(c);
-    if (c == '\t') {
-      text += "\\t";
-    } else if (byte >= 0x20 && byte < 0x7f) {
-      text += c;
-    } else {
-      text += "\\x";
-      text += HEX_DIGITS[byte >> 4];
-      text += HEX_DIGITS[byte & 0x0f];
-    }
-  }
-  return text;
 }

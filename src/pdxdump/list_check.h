@@ -65,6 +65,7 @@ enum ListNoteKind {
   LIST_NOTE_TWO_SPELLINGS,
   LIST_NOTE_LONG_LINE,
   LIST_NOTE_READ_AS_GIVEN,  // the list's name without ".pdl"; line 0
+  LIST_NOTE_BESIDE_LIST,    // names nothing from here, a file beside the list
 };
 
 struct ListNote {
@@ -106,9 +107,5 @@ int check_list(const char *name, ListReport *report, std::string *reason);
 const char *list_problem_kind_name(ListProblemKind kind);
 const char *list_note_kind_name(ListNoteKind kind);
 const char *entry_fate_name(EntryFate fate);
-
-// A name or line as plain ASCII: a tab as \t, other bytes outside printable
-// ASCII as \xNN.
-std::string shown_name(const std::string &name);
 
 #endif

@@ -56,6 +56,7 @@ struct LineCase {
   std::string list;
   std::vector<std::string> lines;  // each must be a whole line of the report
   int status;
+  std::vector<std::string> absent = {};  // nowhere in the report
 };
 
 bool has_line(const std::string &text, const std::string &line) {
@@ -85,15 +86,15 @@ TEST_F(ListCheck, SaysWhatAdpackMakesOfEachLine) {
         "it begins with blanks or tabs"},
        1},
       {"0 = kick.pcm\t* the kick\n",
-       {"line 1: slot 0 'kick.pcm\\t', refused",
-        "problem: line 1: 'kick.pcm\\t' names no file in the current "
+       {"line 1: slot 0 'kick.pcm\\x09', refused",
+        "problem: line 1: 'kick.pcm\\x09' names no file in the current "
         "directory" +
             stops,
-        "note: line 1: the name 'kick.pcm\\t' holds a tab"},
+        "note: line 1: the name 'kick.pcm\\x09' holds a tab"},
        1},
       {"0 =\tkick.pcm\n",
-       {"line 1: slot 0 '\\tkick.pcm', refused",
-        "note: line 1: the name '\\tkick.pcm' holds a tab"},
+       {"line 1: slot 0 '\\x09kick.pcm', refused",
+        "note: line 1: the name '\\x09kick.pcm' holds a tab"},
        1},
       {"0 = My Kick.pcm\n",
        {"problem: line 1: 'MyKick.pcm' names no file in the current "
@@ -183,6 +184,19 @@ TEST_F(ListCheck, SaysWhatAdpackMakesOfEachLine) {
       {"* " + std::string(253, 'x') + "3 = kick.pcm\n",
        {"line 1 (piece 2): slot 3 'kick.pcm', 100 bytes at offset 768"},
        0},
+      // A line that fills a read exactly leaves only its line feed for the
+      // next: one line still, not two.
+      {"* " + std::string(253, 'x') + "\n0 = kick.pcm\n",
+       {"line 1: skipped",
+        "line 2: slot 0 'kick.pcm', 100 bytes at offset 768"},
+       0,
+       {"piece", "the line holds"}},
+      {"* " + std::string(508, 'x') + "\n",
+       {"line 1: skipped", "line 1 (piece 2): skipped",
+        "note: line 1: the line holds 510 bytes: adpack reads it as 2 lines "
+        "of at most 255 bytes"},
+       0,
+       {"piece 3"}},
       {"",
        {"slots used:                     0",
         "bank size:                    768"},
@@ -202,9 +216,65 @@ TEST_F(ListCheck, SaysWhatAdpackMakesOfEachLine) {
           << "missing: " << line << "\nin the report of:\n"
           << c.list << "\n"
           << r.out;
+    for (const std::string &text : c.absent)
+      EXPECT_EQ(r.out.find(text), std::string::npos)
+          << "not wanted: " << text << "\nin the report of:\n"
+          << c.list << "\n"
+          << r.out;
   }
   // None of it made a bank.
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/bos.pdx"));
+}
+
+// Names are read from the current directory, not the list's: a list made
+// in another directory whose samples sit beside it fails from here, and the
+// report says where to run adpack from.
+TEST_F(ListCheck, NotesASampleBesideAListElsewhere) {
+  std::filesystem::create_directories(dir_ + "/songs/sub");
+  write_file(dir_ + "/songs/beside.pcm", "1234");
+  write_file(dir_ + "/songs/kick.pcm", "1234");
+  const std::string note =
+      "'beside.pcm' names a file beside the list, in 'songs': samples are "
+      "named from the current directory, so run adpack from 'songs'";
+  struct {
+    std::string entry;
+    std::string note;  // empty: none
+  } cases[] = {
+      {"0 = beside.pcm", "note: line 1: " + note},
+      {"0 = BESIDE.PCM",
+       "note: line 1: 'BESIDE.PCM' names a file beside the list, in 'songs': "
+       "samples are named from the current directory, so run adpack from "
+       "'songs'"},
+      {"0 = kick.pcm", ""},  // found here, and used from here
+      {"0 = nothing.pcm", ""},
+      {"0 = sub", ""},
+      {"0 = /no/such/dir/beside.pcm", ""},
+  };
+  for (const auto &c : cases) {
+    write_file(dir_ + "/songs/bos.pdl", c.entry + "\n");
+    RunResult r = run({.argv = {PDXDUMP_PROGRAM, "--list", "songs/bos"},
+                       .cwd = dir_,
+                       .locale = "C"});
+    if (c.note.empty()) {
+      EXPECT_EQ(r.out.find("beside the list"), std::string::npos) << r.out;
+    } else {
+      EXPECT_EQ(r.exit_status, 1);
+      EXPECT_TRUE(has_line(r.out, c.note)) << r.out;
+    }
+  }
+  write_file(dir_ + "/songs/bos.pdl", "0 = beside.pcm\n");
+  RunResult json =
+      run({.argv = {PDXDUMP_PROGRAM, "--list", "--json", "songs/bos"},
+           .cwd = dir_});
+  EXPECT_NE(json.out.find("{\"line\": 1, \"kind\": \"beside_list\", "
+                          "\"text\": \"line 1: " +
+                          note + "\"}"),
+            std::string::npos)
+      << json.out;
+  // From the list's own directory the names are right, and nothing is said.
+  RunResult there =
+      run({.argv = {PDXDUMP_PROGRAM, "--list", "bos"}, .cwd = dir_ + "/songs"});
+  EXPECT_EQ(there.exit_status, 0) << there.out;
 }
 
 TEST_F(ListCheck, SaysWhenASampleWouldPassTheBanksLimit) {
@@ -237,14 +307,16 @@ TEST_F(ListCheck, GivesTheSameInJson) {
       "\"name\": \"kick.pcm\"},\n"
       "    {\"line\": 2, \"piece\": 1, \"kind\": \"skipped\"},\n"
       "    {\"line\": 3, \"piece\": 1, \"kind\": \"entry\", \"slot\": 1, "
-      "\"name\": \"a\\\\b\\u00e9.pcm\\t\"},\n"
+      "\"name\": \"a\\\\b\\\\xe9.pcm\\\\x09\", \"name_bytes\": "
+      "\"615c62e92e70636d09\"},\n"
       "    {\"line\": 4, \"piece\": 1, \"kind\": \"entry\", \"slot\": 2, "
       "\"name\": \"kick.pcm\"}\n"
       "  ],\n"
       "  \"entries\": [\n"
       "    {\"line\": 1, \"slot\": 0, \"name\": \"kick.pcm\", \"found_as\": "
       "null, \"fate\": \"placed\", \"offset\": 768, \"length\": 100},\n"
-      "    {\"line\": 3, \"slot\": 1, \"name\": \"a\\\\b\\u00e9.pcm\\t\", "
+      "    {\"line\": 3, \"slot\": 1, \"name\": \"a\\\\b\\\\xe9.pcm\\\\x09\", "
+      "\"name_bytes\": \"615c62e92e70636d09\", "
       "\"found_as\": null, \"fate\": \"refused\"},\n"
       "    {\"line\": 4, \"slot\": 2, \"name\": \"kick.pcm\", \"found_as\": "
       "null, \"fate\": \"shared\", \"offset\": 768, \"length\": 100, "
@@ -261,12 +333,12 @@ TEST_F(ListCheck, GivesTheSameInJson) {
       "\"rate\": 8000, \"adpack_stops_at\": 3},\n"
       "  \"problems\": [\n"
       "    {\"line\": 3, \"kind\": \"not_found\", \"stops_adpack\": true, "
-      "\"text\": \"line 3: 'a\\\\b\\\\xe9.pcm\\\\t' names no file in the "
+      "\"text\": \"line 3: 'a\\\\b\\\\xe9.pcm\\\\x09' names no file in the "
       "current directory (adpack stops here)\"}\n"
       "  ],\n"
       "  \"notes\": [\n"
       "    {\"line\": 3, \"kind\": \"tab_in_name\", \"text\": \"line 3: the "
-      "name 'a\\\\b\\\\xe9.pcm\\\\t' holds a tab\"}\n"
+      "name 'a\\\\b\\\\xe9.pcm\\\\x09' holds a tab\"}\n"
       "  ]\n"
       "}\n");
 }

@@ -3,7 +3,7 @@
 #include <cstring>
 
 #include "adpcm/adpcm.h"
-#include "pdxdump/ascii.h"
+#include "support/names.h"
 
 namespace {
 
@@ -30,8 +30,7 @@ int set_rate(const char *text, DumpOptions *options, std::string *error) {
       value > DUMP_RATE_MAX) {
     *error = "--rate takes a whole number of Hz from " +
              std::to_string(DUMP_RATE_MIN) + " to " +
-             std::to_string(DUMP_RATE_MAX) + ", not '" + printable_name(text) +
-             "'";
+             std::to_string(DUMP_RATE_MAX) + ", not '" + shown_name(text) + "'";
     return -1;
   }
   options->rate = static_cast<unsigned>(value);
@@ -58,6 +57,7 @@ bool *flag_named(const char *name, DumpOptions *options) {
   if (std::strcmp(name, "version") == 0) return &options->version;
   if (std::strcmp(name, "wav") == 0) return &options->wav;
   if (std::strcmp(name, "list") == 0) return &options->list;
+  if (std::strcmp(name, "force") == 0) return &options->force;
   return nullptr;
 }
 
@@ -65,6 +65,8 @@ bool *flag_lettered(char letter, DumpOptions *options) {
   switch (letter) {
     case 'a':
       return &options->all;
+    case 'f':
+      return &options->force;
     case 'j':
       return &options->json;
     case 'h':
@@ -108,11 +110,11 @@ int parse_long(const char *argument, int argc, char **argv, int *next,
   }
   bool *flag = flag_named(name.c_str(), options);
   if (!flag) {
-    *error = "unknown option '--" + printable_name(name) + "'";
+    *error = "unknown option '--" + shown_name(name) + "'";
     return -1;
   }
   if (value) {
-    *error = "option '--" + printable_name(name) + "' takes no value";
+    *error = "option '--" + shown_name(name) + "' takes no value";
     return -1;
   }
   *flag = true;
@@ -132,7 +134,7 @@ int parse_short(const char *argument, int argc, char **argv, int *next,
     }
     bool *flag = flag_lettered(*p, options);
     if (!flag) {
-      *error = "unknown option '-" + printable_name(std::string(1, *p)) + "'";
+      *error = "unknown option '-" + shown_name(std::string(1, *p)) + "'";
       return -1;
     }
     *flag = true;
@@ -143,8 +145,8 @@ int parse_short(const char *argument, int argc, char **argv, int *next,
 int add_operand(const char *argument, DumpOptions *options,
                 std::string *error) {
   if (options->bank) {
-    *error = "one bank at a time: '" + printable_name(options->bank) +
-             "' and '" + printable_name(argument) + "' given";
+    *error = "one bank at a time: '" + shown_name(options->bank) + "' and '" +
+             shown_name(argument) + "' given";
     return -1;
   }
   options->bank = argument;
@@ -179,13 +181,17 @@ int parse_options(int argc, char **argv, DumpOptions *options,
     return -1;
   }
   if (options->help || options->version) return 0;
-  if (options->list &&
-      (options->extract_dir || options->html || options->all || options->wav)) {
+  if (options->list && (options->extract_dir || options->html || options->all ||
+                        options->wav || options->force)) {
     *error = "--list takes only --json and --rate";
     return -1;
   }
   if (options->wav && !options->extract_dir) {
     *error = "--wav needs --extract";
+    return -1;
+  }
+  if (options->force && !options->extract_dir && !options->html) {
+    *error = "--force needs --extract or --html";
     return -1;
   }
   if (options->json && options->html && std::strcmp(options->html, "-") == 0) {

@@ -24,6 +24,7 @@ struct OptionCase {
   const char *bank;
   const char *extract_dir;
   bool all, json, help, version;
+  bool force = false;
 };
 
 const OptionCase kOptionCases[] = {
@@ -43,6 +44,23 @@ const OptionCase kOptionCases[] = {
     {{"b", "-h"}, "b", nullptr, false, false, true, false},
     {{"-V"}, nullptr, nullptr, false, false, false, true},
     {{"--version"}, nullptr, nullptr, false, false, false, true},
+    {{"-afx", "out", "b"}, "b", "out", true, false, false, false, true},
+    {{"b", "--force", "--extract=o"},
+     "b",
+     "o",
+     false,
+     false,
+     false,
+     false,
+     true},
+    {{"--force", "--html", "page.html", "b"},
+     "b",
+     nullptr,
+     false,
+     false,
+     false,
+     false,
+     true},
 };
 
 class Options : public testing::TestWithParam<OptionCase> {};
@@ -59,6 +77,7 @@ TEST_P(Options, ParseAsDocumented) {
   EXPECT_EQ(options.json, c.json);
   EXPECT_EQ(options.help, c.help);
   EXPECT_EQ(options.version, c.version);
+  EXPECT_EQ(options.force, c.force);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Options, testing::ValuesIn(kOptionCases));
@@ -118,6 +137,9 @@ const RefusedCase kRefusedCases[] = {
     {{"-x", "o", "--extract", "p", "b"}, "--extract given twice"},
     {{"--\xff\n"}, "unknown option '--\\xff\\x0a'"},
     {{"--wav", "b"}, "--wav needs --extract"},
+    {{"-f", "b"}, "--force needs --extract or --html"},
+    {{"--force=1", "-x", "o", "b"}, "option '--force' takes no value"},
+    {{"--list", "--force", "b"}, "--list takes only --json and --rate"},
     {{"b", "--html"}, "--html needs a file"},
     {{"--html=", "b"}, "--html needs a file"},
     {{"--html", "a", "--html", "c", "b"}, "--html given twice"},

@@ -3,7 +3,6 @@
 #include <cstring>
 #include <new>
 
-#include "pdxdump/ascii.h"
 #include "pdxdump/bank_check.h"
 #include "pdxdump/bank_file.h"
 #include "pdxdump/bank_sound_notes.h"
@@ -13,6 +12,9 @@
 #include "pdxdump/report_html.h"
 #include "pdxdump/report_json.h"
 #include "pdxdump/report_text.h"
+#include "pdxdump/run_outputs.h"
+#include "support/error.h"
+#include "support/names.h"
 
 namespace {
 
@@ -23,16 +25,18 @@ const char HELP_TEXT[] =
     "or check a list before adpack builds it.\n"
     "With - as BANK, the bank is read from standard input.\n"
     "\n"
-    "  -a, --all           list the empty slots too\n"
+    "  -a, --all           list the empty slots too; and of a file that\n"
+    "                      does not look like a bank, its table and problems\n"
     "  -j, --json          give the report as JSON\n"
     "  -x, --extract DIR   write each sample into DIR as a file of its own,\n"
     "                      and a list from which adpack builds the bank\n"
-    "                      again; no file in DIR is ever replaced\n"
+    "                      again; no file in DIR is replaced without --force\n"
     "      --wav           with --extract, also write each sample decoded,\n"
     "                      as a WAV file beside it\n"
     "      --html FILE     draw the bank as one web page that plays its\n"
     "                      samples; - writes it to standard output; an\n"
-    "                      existing FILE is never replaced\n"
+    "                      existing FILE is replaced only with --force\n"
+    "  -f, --force         replace the files that --extract and --html write\n"
     "      --rate HZ       the rate the samples play at, 1000 to 48000\n"
     "                      (default 15625), for durations and sound\n"
     "      --list          read the operand as adpack's list (.pdl added\n"
@@ -41,6 +45,9 @@ const char HELP_TEXT[] =
     "  -h, --help          print this help and end\n"
     "  -V, --version       print the version and end\n"
     "      --              end the options: what follows is the bank\n"
+    "\n"
+    "Files are written whole or not at all: after a failure or an\n"
+    "interrupt, nothing that the run wrote stays.\n"
     "\n"
     "Exit status: 0 when the bank (or list) has no problem, 1 when it has\n"
     "problems, 2 after a usage error or when a file cannot be read or\n"
@@ -51,58 +58,9 @@ int fail(std::string *err, const std::string &message) {
   return DUMP_FAILED;
 }
 
-// What the run has written so far, so that a failure, even one to allocate
-// memory, takes all of it back.
-struct RunWritten {
-  ExtractionWritten extraction;
-  std::string page;  // the page's file as found, once made
-  bool page_open;
-  PlatformFile page_file;
-};
-
-std::string quoted_name(const std::string &name) {
-  return "'" + printable_name(name) + "'";
-}
-
-std::string with_reason(std::string message, const std::string &reason) {
-  if (!reason.empty()) message += ": " + reason;
-  return message;
-}
-
-// Appends to *error what could not be removed.
-void take_back(RunWritten *written, std::string *error) {
-  if (written->page_open) platform_close(written->page_file);
-  written->page_open = false;
-  if (!written->page.empty() &&
-      platform_remove_file(written->page.c_str()) != 0)
-    *error += with_reason("; cannot remove " + quoted_name(written->page),
-                          failure_reason());
-  written->page.clear();
-  undo_extraction(written->extraction, error);
-  written->extraction = ExtractionWritten();
-}
-
-int fail_back(std::string *err, RunWritten *written, std::string message) {
-  take_back(written, &message);
+int fail_back(std::string *err, RunOutputs *outputs, std::string message) {
+  outputs_take_back(outputs, &message);
   return fail(err, message);
-}
-
-// Made before anything else is written, so that a page that exists already
-// stops the run while nothing has changed; never replaced, as --extract
-// replaces nothing.
-int create_page(const char *name, RunWritten *written, std::string *error) {
-  PlatformResult opened =
-      platform_open(name, PLATFORM_OPEN_WRITE_NEW, &written->page_file);
-  if (opened != PLATFORM_OK) {
-    *error = opened == PLATFORM_EXISTS
-                 ? quoted_name(name) + " exists already; it is left as it is"
-                 : with_reason("cannot create " + quoted_name(name),
-                               failure_reason());
-    return -1;
-  }
-  written->page_open = true;
-  written->page = found_name(name);
-  return 0;
 }
 
 int open_bank(const char *name, BankFile *bank, std::string *error) {
@@ -118,8 +76,33 @@ int open_bank(const char *name, BankFile *bank, std::string *error) {
   return -1;
 }
 
+// The page as a file of the run: drawn whole under a temporary name, put in
+// place with the extraction.
+int draw_page_file(const DumpOptions &options, const BankReport &report,
+                   const BankFile *bank, RunOutputs *outputs,
+                   std::string *error) {
+  RunOutput *output =
+      outputs_start(outputs, found_name(options.html), options.html, error);
+  if (!output) return -1;
+  PageOut page = page_to_file(output->file.file);
+  int drawn =
+      write_html_report(options.bank, report, options.rate, bank, &page);
+  if (drawn == -1) return -2;
+  if (drawn != 0) {
+    *error =
+        with_reason("cannot write " + quoted_name(options.html), page.reason);
+    return -1;
+  }
+  return outputs_close(outputs, error);
+}
+
+std::string cannot_read_bank(const char *name) {
+  return std::strcmp(name, "-") == 0 ? "cannot read the standard input"
+                                     : "cannot read " + quoted_name(name);
+}
+
 int run(int argc, char **argv, std::string *out, std::string *err,
-        const PlatformFile *standard_output, RunWritten *written) {
+        const PlatformFile *standard_output, RunOutputs *outputs) {
   DumpOptions options;
   std::string error;
   if (parse_options(argc, argv, &options, &error) != 0) {
@@ -142,62 +125,58 @@ int run(int argc, char **argv, std::string *out, std::string *err,
   }
 
   bool page_out = options.html && std::strcmp(options.html, "-") == 0;
-  if (options.html && !page_out &&
-      create_page(options.html, written, &error) != 0)
-    return fail(err, error);
+  bool page_file = options.html && !page_out;
+  // Tried before anything is written, so that a page that exists stops the
+  // run while nothing has changed; a directory no page replaces.
+  PlatformFileKind page_kind =
+      page_file ? platform_file_kind(options.html) : PLATFORM_FILE_NONE;
+  if (page_kind == PLATFORM_FILE_DIRECTORY && options.force)
+    return fail(err, quoted_name(options.html) + " is a directory");
+  if (page_kind != PLATFORM_FILE_NONE && !options.force)
+    return fail(err, quoted_name(options.html) +
+                         " exists already; it is left as it is");
   BankFile bank;
-  if (open_bank(options.bank, &bank, &error) != 0)
-    return fail_back(err, written, error);
+  if (open_bank(options.bank, &bank, &error) != 0) return fail(err, error);
   BankReport report = check_bank(bank.table, bank.table_bytes, bank.size);
   if (add_sound_file_notes(&bank, &report) != 0) {
     close_bank_file(&bank);
-    return fail_back(err, written,
-                     options.bank && std::strcmp(options.bank, "-") == 0
-                         ? "cannot read the standard input"
-                         : "cannot read " + quoted_name(options.bank));
+    return fail(err, cannot_read_bank(options.bank));
   }
   ExtractPlan plan;
   if (options.extract_dir) {
     plan = plan_extract(report, options.bank);
     if (options.wav) add_wav_files(&plan, options.rate);
-    if (write_extraction(plan, &bank, options.extract_dir, &error,
-                         &written->extraction) != 0) {
+    if (write_extraction(plan, &bank, options.extract_dir, options.force,
+                         outputs, &error) != 0) {
       close_bank_file(&bank);
-      return fail_back(err, written, error);
+      return fail_back(err, outputs, error);
     }
   }
   int status = report.problems.empty() ? DUMP_OK : DUMP_PROBLEMS;
-  if (options.html) {
-    PageOut page = page_out && standard_output ? page_to_file(*standard_output)
-                   : page_out                  ? page_to_text(out)
-                              : page_to_file(written->page_file);
+  if (page_file) {
+    int drawn = draw_page_file(options, report, &bank, outputs, &error);
+    close_bank_file(&bank);
+    if (drawn == -2) error = cannot_read_bank(options.bank);
+    if (drawn != 0) return fail_back(err, outputs, error);
+  } else if (page_out) {
+    PageOut page =
+        standard_output ? page_to_file(*standard_output) : page_to_text(out);
     int drawn =
         write_html_report(options.bank, report, options.rate, &bank, &page);
     close_bank_file(&bank);
     if (drawn == -1)
-      return fail_back(err, written,
-                       options.bank && std::strcmp(options.bank, "-") == 0
-                           ? "cannot read the standard input"
-                           : "cannot read " + quoted_name(options.bank));
+      return fail_back(err, outputs, cannot_read_bank(options.bank));
     // A reader that has had enough, as head has, is no failure.
-    if (page_out && page.closed_pipe) return status;
-    if (page_out && drawn != 0)
+    if (drawn != 0 && !page.closed_pipe)
       return fail_back(
-          err, written,
+          err, outputs,
           with_reason("cannot write the standard output", page.reason));
-    if (page_out) return status;
-    written->page_open = false;
-    if (platform_close(written->page_file) != 0 && drawn == 0) {
-      page.reason = failure_reason();
-      drawn = -2;
-    }
-    if (drawn != 0)
-      return fail_back(err, written,
-                       with_reason("cannot write " + quoted_name(options.html),
-                                   page.reason));
   } else {
     close_bank_file(&bank);
   }
+  if (outputs_place(outputs, options.force, &error) != 0)
+    return fail_back(err, outputs, error);
+  if (page_out) return status;
 
   const ExtractPlan *extracted = options.extract_dir ? &plan : nullptr;
   if (options.json)
@@ -207,7 +186,7 @@ int run(int argc, char **argv, std::string *out, std::string *err,
     *out += format_text_report(report, options.all, options.rate, extracted,
                                options.extract_dir);
   if (options.html && !options.json)
-    *out += "wrote " + printable_name(options.html) + ": the page\n";
+    *out += "wrote " + shown_name(options.html) + ": the page\n";
   return status;
 }
 
@@ -215,16 +194,16 @@ int run(int argc, char **argv, std::string *out, std::string *err,
 
 int run_pdxdump(int argc, char **argv, std::string *out, std::string *err,
                 const PlatformFile *standard_output) {
-  RunWritten written;
-  written.page_open = false;
-  written.page_file = 0;
+  RunOutputs outputs;
   try {
-    return run(argc, argv, out, err, standard_output, &written);
+    int status = run(argc, argv, out, err, standard_output, &outputs);
+    outputs_keep(&outputs);
+    return status;
   } catch (const std::bad_alloc &) {
     // Taking back needs little memory; the message, less.
     std::string message = "out of memory";
     try {
-      take_back(&written, &message);
+      outputs_take_back(&outputs, &message);
     } catch (const std::bad_alloc &) {
     }
     out->clear();

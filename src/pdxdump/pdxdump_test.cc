@@ -2,15 +2,19 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "pdxdump/dump_in_process.h"
@@ -29,10 +33,14 @@
 
 namespace {
 
+using adpack_test::Child;
+using adpack_test::entry_exists;
 using adpack_test::Launcher;
 using adpack_test::read_file;
 using adpack_test::run;
 using adpack_test::RunResult;
+using adpack_test::SameTree;
+using adpack_test::snapshot;
 using adpack_test::TempDir;
 using adpack_test::write_file;
 
@@ -105,8 +113,8 @@ TEST_F(Pdxdump, PrintsHelpAndVersionOnStandardOutput) {
   EXPECT_EQ(help.status, 0);
   EXPECT_EQ(help.out.rfind("Usage: pdxdump [OPTION]... BANK\n", 0), 0u);
   for (const char *option :
-       {"--all", "--json", "--extract DIR", "--wav", "--html FILE", "--rate HZ",
-        "--help", "--version", "Exit status"})
+       {"--all", "--json", "--extract DIR", "--wav", "--html FILE", "--force",
+        "--rate HZ", "--help", "--version", "Exit status"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   EXPECT_EQ(help.err, "");
   // Help wins over the bank: nothing is read.
@@ -381,7 +389,8 @@ TEST_F(Pdxdump, WorksAsAFilter) {
 }
 
 // Bytes of something else read as a table point far past the file's end;
-// every report says so once, before the problems.
+// every report says so once, first in the text, whose rows and problems
+// would be noise then, left out unless --all asks for them.
 TEST_F(Pdxdump, SaysWhenTheFileIsNoBank) {
   std::string page = "<!DOCTYPE html>\n<html><body>";
   page += std::string(2000, 'x') + "</body></html>\n";
@@ -389,11 +398,33 @@ TEST_F(Pdxdump, SaysWhenTheFileIsNoBank) {
   const std::string warning =
       "this does not look like a bank: 96 of its 96 filled slots point past "
       "the end of the file";
+  const std::string header = "slot      offset      length  shares   seconds\n";
+
+  DumpRun all = dump({"--all", dir_ + "/page.pdx"});
+  EXPECT_EQ(all.status, 1);
+  EXPECT_EQ(all.out.rfind("warning: " + warning + "\n" + header, 0), 0u)
+      << all.out;
+  EXPECT_EQ(all.out.find("warning:", 1), std::string::npos);
+  std::size_t problems = 0;
+  for (std::size_t at = all.out.find("\nproblem: "); at != std::string::npos;
+       at = all.out.find("\nproblem: ", at + 1))
+    ++problems;
+  EXPECT_GT(problems, 0u);
+
   DumpRun text = dump({dir_ + "/page.pdx"});
   EXPECT_EQ(text.status, 1);
-  std::size_t at = text.out.find("\nwarning: " + warning + "\nproblem: ");
-  EXPECT_NE(at, std::string::npos);
-  EXPECT_EQ(text.out.find("problem: "), at + warning.size() + 11);
+  EXPECT_EQ(text.out.rfind("warning: " + warning +
+                               "\nnote: the rows of its 96 filled slots and "
+                               "its " +
+                               std::to_string(problems) +
+                               " problems are left out; --all shows them\n"
+                               "\nslots used:                   96\n",
+                           0),
+            0u)
+      << text.out;
+  EXPECT_EQ(text.out.find(header), std::string::npos);
+  EXPECT_EQ(text.out.find("problem:"), std::string::npos);
+
   DumpRun json = dump({"--json", dir_ + "/page.pdx"});
   EXPECT_NE(
       json.out.find("  \"warning\": \"" + warning + "\",\n  \"problems\": ["),
@@ -403,8 +434,10 @@ TEST_F(Pdxdump, SaysWhenTheFileIsNoBank) {
                           "</strong> " +
                           warning + "</li>\n"),
             std::string::npos);
-  // A bank with a sample past its end is still a bank.
-  EXPECT_EQ(dump({bad_}).out.find("warning:"), std::string::npos);
+  // A bank with a sample past its end is still a bank, its table first.
+  DumpRun bad = dump({bad_});
+  EXPECT_EQ(bad.out.find("warning:"), std::string::npos);
+  EXPECT_EQ(bad.out.rfind(header, 0), 0u);
 }
 
 // An allocation that fails is a message and status 2, and what the run
@@ -425,6 +458,165 @@ TEST_F(Pdxdump, OutOfMemoryIsAFailureThatLeavesNothing) {
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(r.err, "pdxdump: out of memory\n");
   EXPECT_FALSE(std::filesystem::exists(dir_ + "/page.html"));
+}
+
+// A bank whose page and extraction take long enough to be caught part-way:
+// four samples of 2 MiB, each 8 MiB of sound.
+std::string slow_bank() {
+  constexpr std::uint32_t kEach = 2 << 20;
+  std::vector<HandSlot> slots;
+  for (int slot = 0; slot < 4; ++slot)
+    slots.push_back(
+        {slot, 768 + static_cast<std::uint32_t>(slot) * kEach, kEach});
+  return hand_made_bank(slots, 768 + 4 * std::size_t{kEach});
+}
+
+struct InterruptCase {
+  int signal;
+  std::vector<std::string> args;
+  std::string caught_at;  // the run is stopped as soon as this appears
+  std::string last;       // what the run puts in place last
+  std::map<std::string, std::string> there;  // files there before the run
+};
+
+void PrintTo(const InterruptCase &c, std::ostream *os) {
+  *os << "SIG" << sigabbrev_np(c.signal) << " once " << c.caught_at
+      << " is there";
+}
+
+class Interrupted : public Pdxdump,
+                    public testing::WithParamInterface<InterruptCase> {
+ protected:
+  // Starts the run in cwd and stops it once caught_at appears; false when it
+  // ended first.
+  bool catch_run(const InterruptCase &c, const std::string &cwd,
+                 RunResult *result) {
+    Child child({.argv = kPdxdump.command(c.args),
+                 .cwd = cwd,
+                 .timeout = std::chrono::seconds(60)});
+    while (!entry_exists(cwd + "/" + c.caught_at) && child.running())
+      std::this_thread::sleep_for(std::chrono::microseconds(50));
+    kill(child.pid(), SIGSTOP);
+    bool caught = child.running() && entry_exists(cwd + "/" + c.caught_at) &&
+                  !entry_exists(cwd + "/" + c.last);
+    kill(child.pid(), caught ? c.signal : SIGKILL);
+    kill(child.pid(), SIGCONT);
+    *result = child.finish();
+    return caught;
+  }
+};
+
+// Whatever signal ends the run part-way, a page or an extraction half made
+// leaves nothing, nor the directory it made; what --force was to replace
+// stays as it was; and the same command run again is not refused.
+TEST_P(Interrupted, LeavesNothingAndTheRunAgainSucceeds) {
+  const InterruptCase &c = GetParam();
+  write_file(dir_ + "/slow.pdx", slow_bank());
+  std::string cwd = dir_ + "/run";
+  for (const auto &[name, bytes] : c.there) write_file(cwd + "/" + name, bytes);
+  std::filesystem::create_directories(cwd);
+  adpack_test::TreeSnapshot before = snapshot(cwd);
+  RunResult interrupted;
+  bool caught = false;
+  // A machine busy elsewhere may let the run end before it is caught.
+  for (int attempt = 0; attempt < 5 && !caught; ++attempt) {
+    caught = catch_run(c, cwd, &interrupted);
+    if (!caught) {
+      std::filesystem::remove_all(cwd);
+      for (const auto &[name, bytes] : c.there)
+        write_file(cwd + "/" + name, bytes);
+      std::filesystem::create_directories(cwd);
+    }
+  }
+  ASSERT_TRUE(caught) << "the run always ended before " << c.caught_at;
+  EXPECT_TRUE(interrupted.signaled) << interrupted.describe();
+  EXPECT_EQ(interrupted.signal, c.signal);
+  EXPECT_PRED_FORMAT2(SameTree, before, snapshot(cwd));
+
+  RunResult again = run({.argv = kPdxdump.command(c.args), .cwd = cwd});
+  EXPECT_EQ(again.exit_status, 0) << again.describe();
+  EXPECT_TRUE(entry_exists(cwd + "/" + c.last));
+  // --force has replaced the old sample now.
+  for (const auto &[name, bytes] : c.there) {
+    bool replaced = name.find(".pcm") != std::string::npos;
+    EXPECT_EQ(read_file(cwd + "/" + name) != bytes, replaced) << name;
+  }
+}
+
+const InterruptCase kInterruptCases[] = {
+    {SIGTERM,
+     {"--html", "page.html", "../slow.pdx"},
+     "page.html.part0",
+     "page.html",
+     {}},
+    {SIGINT,
+     {"--html", "page.html", "../slow.pdx"},
+     "page.html.part0",
+     "page.html",
+     {}},
+    // Two samples and their WAV files complete, the third begun.
+    {SIGHUP,
+     {"--extract", "out", "--wav", "../slow.pdx"},
+     "out/s02.pcm.part0",
+     "out/slow.pdl",
+     {}},
+    // The extraction complete under its temporary names, the page begun.
+    {SIGINT,
+     {"-x", "out", "--html", "page.html", "../slow.pdx"},
+     "page.html.part0",
+     "page.html",
+     {}},
+    {SIGTERM,
+     {"--force", "-x", "parts", "../slow.pdx"},
+     "parts/s03.pcm.part0",
+     "parts/slow.pdl",
+     {{"parts/s00.pcm", "old"}, {"parts/mine.txt", "mine"}}},
+};
+
+std::string InterruptName(const testing::TestParamInfo<InterruptCase> &info) {
+  return std::string(sigabbrev_np(info.param.signal)) + "_" +
+         std::to_string(info.index);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signal, Interrupted,
+                         testing::ValuesIn(kInterruptCases), InterruptName);
+
+// A file-size limit fails the page part-way: with its signal ignored, the
+// write fails and the run ends with status 2 and the reason; with its
+// signal as it comes, the signal ends the run. Either way nothing stays,
+// and the run without the limit is not refused.
+TEST_F(Pdxdump, FileSizeLimitLeavesNothing) {
+  write_file(dir_ + "/slow.pdx", slow_bank());
+  std::string cwd = dir_ + "/run";
+  std::filesystem::create_directories(cwd + "/parts");
+  write_file(cwd + "/parts/mine.txt", "mine");
+  adpack_test::TreeSnapshot before = snapshot(cwd);
+  const std::vector<std::string> kRuns[] = {
+      {"--html", "page.html", "../slow.pdx"},
+      {"-x", "parts", "--wav", "--html", "page.html", "../slow.pdx"},
+      {"-x", "new", "--wav", "../slow.pdx"},
+  };
+  for (const auto &args : kRuns) {
+    RunResult ignored = run({.argv = kPdxdump.command(args),
+                             .cwd = cwd,
+                             .file_size_limit = 1 << 20});
+    EXPECT_EQ(ignored.exit_status, 2) << ignored.describe();
+    EXPECT_EQ(ignored.out, "");
+    EXPECT_THAT(ignored.err,
+                testing::MatchesRegex("pdxdump: cannot write '[^']*': File "
+                                      "too large\n"));
+    EXPECT_PRED_FORMAT2(SameTree, before, snapshot(cwd));
+
+    std::vector<std::string> argv = {"prlimit", "--fsize=1048576", "--"};
+    std::vector<std::string> command = kPdxdump.command(args);
+    argv.insert(argv.end(), command.begin(), command.end());
+    RunResult ended = run({.argv = argv, .cwd = cwd});
+    EXPECT_TRUE(ended.signaled) << ended.describe();
+    EXPECT_EQ(ended.signal, SIGXFSZ);
+    EXPECT_PRED_FORMAT2(SameTree, before, snapshot(cwd));
+  }
+  RunResult whole = run({.argv = kPdxdump.command(kRuns[1]), .cwd = cwd});
+  EXPECT_EQ(whole.exit_status, 0) << whole.describe();
 }
 
 }  // namespace

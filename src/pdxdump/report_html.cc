@@ -5,8 +5,8 @@
 
 #include "adpcm/adpcm.h"
 #include "bank/bank_layout.h"
-#include "pdxdump/ascii.h"
 #include "pdxdump/bank_wav.h"
+#include "support/names.h"
 #include "wav/wav.h"
 
 namespace {
@@ -363,8 +363,8 @@ std::string end_wave(WaveDrawing *wave, const std::string &id,
                      std::string *view_box) {
   if (wave->columns > 0) end_column(wave);
   *view_box = wave_view_box(static_cast<std::size_t>(wave->columns));
-  return wave_svg(*view_box, "<path id=\"" + id + "\" d=\"" + wave->path +
-                                 "\"/>");
+  return wave_svg(*view_box,
+                  "<path id=\"" + id + "\" d=\"" + wave->path + "\"/>");
 }
 
 std::string checks_html(const BankReport &report) {
@@ -532,8 +532,7 @@ int slot_html(const SlotRow &row, const BankReport &report, unsigned rate,
   html += "</header><ul class=\"facts\">" + fact("offset", offset) +
           fact("length", number(row.length) + " bytes") +
           fact("duration", seconds_text(sample_seconds(row.length, rate))) +
-          fact("samples", number(decoded_sample_count(row.length))) +
-          "</ul>\n";
+          fact("samples", number(decoded_sample_count(row.length))) + "</ul>\n";
   for (const BankProblem *problem : flags)
     html += "<p class=\"flag\">" + html_text(problem->text) + "</p>\n";
   if (row.slot != owner) {
@@ -559,7 +558,7 @@ int slot_html(const SlotRow &row, const BankReport &report, unsigned rate,
 
 std::string html_text(const std::string &text) {
   std::string html;
-  for (char c : printable_name(text)) {
+  for (char c : shown_name(text)) {
     switch (c) {
       case '&':
         html += "&amp;";

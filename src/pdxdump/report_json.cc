@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "pdxdump/ascii.h"
+#include "support/names.h"
 #include "wav/wav.h"
 
 namespace {
@@ -69,18 +69,13 @@ std::string extracted_object(const ExtractPlan &plan, const char *dir) {
   std::vector<std::string> files;
   for (const ExtractFile &file : plan.files)
     files.push_back(
-        "{\"name\": " + json_string(file.name) + ", \"offset\": " +
+        "{" + json_name("name", file.name) + ", \"offset\": " +
         number(file.offset) + ", \"length\": " + number(file.length) +
         ", \"slots\": " + int_array(file.slots) +
-        (file.wav_name.empty() ? ""
-                               : ", \"wav\": " + json_string(file.wav_name)) +
+        (file.wav_name.empty() ? "" : ", " + json_name("wav", file.wav_name)) +
         "}");
-  return "{\n"
-         "    \"directory\": " +
-         json_string(dir) +
-         ",\n"
-         "    \"list\": " +
-         json_string(plan.list_name) +
+  return "{\n    " + json_name("directory", dir) + ",\n    " +
+         json_name("list", plan.list_name) +
          ",\n"
          "    \"files\": " +
          array_of_lines(files, "    ") +
@@ -103,7 +98,7 @@ std::string format_json_report(const char *bank_name, const BankReport &report,
     notes.push_back(note_object(note));
   for (const SoundFileNote &note : report.sound_notes)
     notes.push_back(sound_note_object(note));
-  std::string text = "{\n  \"bank\": " + json_string(bank_name) + ",\n";
+  std::string text = "{\n  " + json_name("bank", bank_name) + ",\n";
   text += "  \"slots\": " + array_of_lines(slots, "  ") + ",\n";
   text +=
       "  \"summary\": {\"slots_used\": " + std::to_string(report.slots_used) +

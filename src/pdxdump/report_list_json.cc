@@ -1,7 +1,7 @@
 #include <cstdio>
 
-#include "pdxdump/ascii.h"
 #include "pdxdump/report_list.h"
+#include "support/names.h"
 
 namespace {
 
@@ -27,15 +27,16 @@ std::string line_object(const CheckedLine &line) {
   if (!line.entry) return text + ", \"kind\": \"skipped\"}";
   return text +
          ", \"kind\": \"entry\", \"slot\": " + std::to_string(line.slot) +
-         ", \"name\": " + json_string(line.name) + "}";
+         ", " + json_name("name", line.name) + "}";
 }
 
 std::string entry_object(const CheckedEntry &entry) {
   std::string text =
       "{\"line\": " + std::to_string(entry.line) +
-      ", \"slot\": " + std::to_string(entry.slot) +
-      ", \"name\": " + json_string(entry.name) + ", \"found_as\": " +
-      (entry.found_as.empty() ? "null" : json_string(entry.found_as)) +
+      ", \"slot\": " + std::to_string(entry.slot) + ", " +
+      json_name("name", entry.name) + ", " +
+      (entry.found_as.empty() ? "\"found_as\": null"
+                              : json_name("found_as", entry.found_as)) +
       ", \"fate\": \"" + entry_fate_name(entry.fate) + "\"";
   if (entry.fate == ENTRY_REFUSED) return text + "}";
   text += ", \"offset\": " + number(entry.offset) +
@@ -74,8 +75,8 @@ std::string format_list_json_report(const ListReport &report, unsigned rate) {
     notes.push_back("{\"line\": " + std::to_string(note.line) +
                     ", \"kind\": \"" + list_note_kind_name(note.kind) +
                     "\", \"text\": " + json_string(note.text) + "}");
-  std::string text = "{\n  \"list\": " + json_string(report.list_name) +
-                     ",\n  \"bank\": " + json_string(report.bank_name) + ",\n";
+  std::string text = "{\n  " + json_name("list", report.list_name) + ",\n  " +
+                     json_name("bank", report.bank_name) + ",\n";
   text += "  \"lines\": " + array_of_lines(lines) + ",\n";
   text += "  \"entries\": " + array_of_lines(entries) + ",\n";
   text += "  \"slots\": " + array_of_lines(slots) + ",\n";

@@ -2,12 +2,9 @@
 
 #include "adpcm/adpcm.h"
 #include "pdxdump/report_list.h"
+#include "support/names.h"
 
 namespace {
-
-std::string quoted(const std::string &name) {
-  return "'" + shown_name(name) + "'";
-}
 
 std::string line_label(const CheckedLine &line) {
   std::string label = "line " + std::to_string(line.number);
@@ -17,7 +14,8 @@ std::string line_label(const CheckedLine &line) {
 
 std::string fate_text(const CheckedEntry &entry) {
   std::string text;
-  if (!entry.found_as.empty()) text += ", found as " + quoted(entry.found_as);
+  if (!entry.found_as.empty())
+    text += ", found as " + quoted_name(entry.found_as);
   switch (entry.fate) {
     case ENTRY_PLACED:
       return text + ", " + std::to_string(entry.length) + " bytes at offset " +
@@ -44,8 +42,8 @@ double list_sample_seconds(std::uint64_t length, unsigned rate) {
 }
 
 std::string format_list_text_report(const ListReport &report, unsigned rate) {
-  std::string text = "list " + quoted(report.list_name) + " for the bank " +
-                     quoted(report.bank_name) +
+  std::string text = "list " + quoted_name(report.list_name) +
+                     " for the bank " + quoted_name(report.bank_name) +
                      "; samples are named from the current directory\n";
   for (const CheckedLine &line : report.lines) {
     text += line_label(line) + ": ";
@@ -55,7 +53,7 @@ std::string format_list_text_report(const ListReport &report, unsigned rate) {
     }
     const CheckedEntry &entry =
         report.entries[static_cast<std::size_t>(line.entry_index)];
-    text += "slot " + std::to_string(line.slot) + " " + quoted(line.name) +
+    text += "slot " + std::to_string(line.slot) + " " + quoted_name(line.name) +
             fate_text(entry) + "\n";
   }
   char seconds[32];

@@ -89,7 +89,7 @@ TEST(JsonReport, GivesTheSameReportAndTheExtraction) {
 }
 
 const char kEmptyJson[] = R"json({
-  "bank": "a\"\u0083\\.pdx",
+  "bank": "a\"ソ.pdx", "bank_bytes": "6122835c2e706478",
   "slots": [],
   "summary": {"slots_used": 0, "distinct_samples": 0, "data_bytes": 0, "unreferenced_bytes": 0, "file_size": 768},
   "problems": [],

@@ -8,8 +8,10 @@
 #include "pdxdump/bank_check.h"
 #include "pdxdump/extract.h"
 
-// all: empty slots get a row too. Each row gives the sample's seconds at
-// rate. extracted and dir, when given, add a line for every file written.
+// all: empty slots get a row too, and a file that does not look like a
+// bank its rows and problems, which are left out otherwise. Each row gives
+// the sample's seconds at rate. extracted and dir, when given, add a line
+// for every file written.
 std::string format_text_report(const BankReport &report, bool all,
                                unsigned rate, const ExtractPlan *extracted,
                                const char *dir);

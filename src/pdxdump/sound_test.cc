@@ -149,7 +149,9 @@ TEST_F(Sound, RefusesASampleTooLongForAWavFile) {
 TEST(HtmlText, EscapesWhatHtmlGivesAMeaningAndUnknownBytes) {
   EXPECT_EQ(html_text("a<b>&\"c\"'d'"),
             "a&lt;b&gt;&amp;&quot;c&quot;&#39;d&#39;");
-  EXPECT_EQ(html_text("\x83\x5c<\n"), "\\x83\\&lt;\\x0a");
+  // Code page 932 as the text it is; a byte that is no text as \xNN.
+  EXPECT_EQ(html_text("\x83\x5c<\n"), "\xe3\x82\xbd&lt;\\x0a");
+  EXPECT_EQ(html_text("\xff<"), "\\xff&lt;");
 }
 
 TEST_F(Sound, PageShowsProblemsFirstAndEverySlot) {
@@ -264,7 +266,7 @@ TEST_F(Sound, WaveformSpansTheSignalColumnByColumn) {
   }
 }
 
-TEST_F(Sound, PageFileIsNeverReplaced) {
+TEST_F(Sound, PageFileIsReplacedOnlyWithForce) {
   write_file(dir_ + "/b.pdx", hand_made_bank({{0, 768, 4}}, 772));
   DumpRun r = dump({"--html", dir_ + "/p.html", dir_ + "/b.pdx"});
   ASSERT_EQ(r.status, 0) << r.err;
@@ -280,6 +282,21 @@ TEST_F(Sound, PageFileIsNeverReplaced) {
   EXPECT_EQ(again.err, "pdxdump: '" + dir_ +
                            "/p.html' exists already; it is left as it is\n");
   EXPECT_EQ(read_file(dir_ + "/p.html"), page);
+
+  // The same name in capitals is the same page; -f replaces it, by its name.
+  write_file(dir_ + "/p.html", "mine");
+  DumpRun forced = dump({"-f", "--html", dir_ + "/P.HTML", dir_ + "/b.pdx"});
+  EXPECT_EQ(forced.status, 0) << forced.err;
+  EXPECT_EQ(read_file(dir_ + "/p.html"), page);
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/P.HTML"));
+
+  // A directory is refused before anything is written.
+  std::filesystem::create_directory(dir_ + "/d.html");
+  DumpRun directory = dump({"--force", "--html", dir_ + "/d.html", "-x",
+                            dir_ + "/out", dir_ + "/b.pdx"});
+  EXPECT_EQ(directory.status, 2);
+  EXPECT_EQ(directory.err, "pdxdump: '" + dir_ + "/d.html' is a directory\n");
+  EXPECT_FALSE(std::filesystem::exists(dir_ + "/out"));
 }
 
 TEST_F(Sound, PageStaysWithinSixTimesTheBank) {
@@ -301,10 +318,11 @@ TEST_F(Sound, PageStaysWithinSixTimesTheBank) {
 // whose bytes all lie past the file's end, get no player, nor do the slots
 // that share them; the sample beside them keeps its own.
 TEST_F(Sound, PageHasNoPlayerForASampleWithNothingToPlay) {
-  write_file(dir_ + "/e.pdx",
-             hand_made_bank({{0, 768, 0}, {1, 768, 0}, {2, 768, 30},
-                             {3, 798, 0}, {4, 900, 10}},
-                            798));
+  write_file(
+      dir_ + "/e.pdx",
+      hand_made_bank(
+          {{0, 768, 0}, {1, 768, 0}, {2, 768, 30}, {3, 798, 0}, {4, 900, 10}},
+          798));
   DumpRun r = dump({"--html", "-", dir_ + "/e.pdx"});
   EXPECT_EQ(r.status, 1);
   EXPECT_EQ(count(r.out, "<audio "), 1u);

@@ -993,7 +993,13 @@ PlatformFile platform_std_input(void) { return STDIN_FILENO; }
 
 bool platform_failure_is_closed_pipe(void) { return errno == EPIPE; }
 
-PlatformResult platform_rename(const char *from, const char *to, bool replace) {
+PlatformResult platform_rename(const char *from, const char *to,
+                               bool replace) {
+  FoundName found;
+  to = find_name(to, &found);
+  // A name that differs only in letter case is the same name elsewhere.
+  if (!replace && found.last_matches > 0) return PLATFORM_EXISTS;
+  forget_listings();
   if (replace)
     return std::rename(from, to) == 0 ? PLATFORM_OK : PLATFORM_FAILED;
   // A link cannot take a name that is taken, so nothing slips in between a
@@ -1013,25 +1019,33 @@ PlatformResult platform_rename(const char *from, const char *to, bool replace) {
 
 namespace {
 
-const char *volatile interrupt_removes = nullptr;
+// The signals that end the run early: the user's, and a file-size limit's.
+const int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 
+const char *volatile interrupt_removes = nullptr;
+const char *volatile interrupt_names[PLATFORM_INTERRUPT_NAMES];
+volatile sig_atomic_t interrupt_name_count = 0;
+
+int hold_depth = 0;
+sigset_t mask_before_hold;
+
+// Only calls that are safe in a signal handler.
 void remove_and_end(int signal_number) {
   const char *name = interrupt_removes;
   if (name) ::unlink(name);
+  for (int i = interrupt_name_count; i-- > 0;) {
+    const char *also = interrupt_names[i];
+    if (::unlink(also) != 0) ::rmdir(also);
+  }
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
 }
 
-}  // namespace
-
-void platform_remove_on_interrupt(const char *name) {
-  interrupt_removes = name;
+void handle_interrupts() {
   static bool handled = false;
-  if (!name || handled) return;
+  if (handled) return;
   handled = true;
-  // SIGXFSZ too: a file-size limit ends the process as an interrupt would.
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
-  for (int which : signals) {
+  for (int which : INTERRUPTS) {
     struct sigaction action;
     // An ignored signal stays ignored: it would not have ended the process.
     if (::sigaction(which, nullptr, &action) != 0 ||
@@ -1042,4 +1056,44 @@ void platform_remove_on_interrupt(const char *name) {
     sigemptyset(&action.sa_mask);
     ::sigaction(which, &action, nullptr);
   }
+}
+
+}  // namespace
+
+void platform_remove_on_interrupt(const char *name) {
+  interrupt_removes = name;
+  if (name) handle_interrupts();
+}
+
+int platform_also_remove_on_interrupt(const char *name) {
+  if (interrupt_name_count >= PLATFORM_INTERRUPT_NAMES) return -1;
+  handle_interrupts();
+  platform_hold_interrupts();
+  interrupt_names[interrupt_name_count] = name;
+  interrupt_name_count = interrupt_name_count + 1;
+  platform_release_interrupts();
+  return 0;
+}
+
+void platform_keep_on_interrupt(const char *name) {
+  platform_hold_interrupts();
+  int kept = 0;
+  for (int i = 0; i < interrupt_name_count; ++i)
+    if (name && interrupt_names[i] != name)
+      interrupt_names[kept++] = interrupt_names[i];
+  interrupt_name_count = kept;
+  platform_release_interrupts();
+}
+
+void platform_hold_interrupts(void) {
+  if (hold_depth++ > 0) return;
+  sigset_t interrupts;
+  sigemptyset(&interrupts);
+  for (int which : INTERRUPTS) sigaddset(&interrupts, which);
+  ::sigprocmask(SIG_BLOCK, &interrupts, &mask_before_hold);
+}
+
+void platform_release_interrupts(void) {
+  if (hold_depth == 0 || --hold_depth > 0) return;
+  ::sigprocmask(SIG_SETMASK, &mask_before_hold, nullptr);
 }

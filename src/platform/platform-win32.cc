@@ -44,6 +44,26 @@ DWORD transfer_size(std::size_t size) {
   return static_cast<DWORD>(size < MAX_TRANSFER ? size : MAX_TRANSFER);
 }
 
+// An interrupt's handler runs on a thread of its own while the program goes
+// on: the lock makes a change to the names it removes, and the rename or
+// close that goes with it, one step to the handler.
+SRWLOCK interrupt_lock = SRWLOCK_INIT;
+int hold_depth = 0;  // the program's own thread only
+
+// The file made new last, while it is open: the handler closes it before it
+// removes the names, since a file deleted while open keeps its name, and its
+// directory, until it is closed.
+HANDLE volatile newest_file = INVALID_HANDLE_VALUE;
+
+void hold_handler() {
+  if (hold_depth++ == 0) AcquireSRWLockExclusive(&interrupt_lock);
+}
+
+void release_handler() {
+  if (hold_depth > 0 && --hold_depth == 0)
+    ReleaseSRWLockExclusive(&interrupt_lock);
+}
+
 bool file_attributes(const char *name, WIN32_FILE_ATTRIBUTE_DATA *data) {
   return GetFileAttributesExA(name, GetFileExInfoStandard, data) != 0;
 }
@@ -326,6 +346,7 @@ PlatformResult platform_open(const char *name, PlatformOpenMode mode,
     return PLATFORM_FAILED;
   }
   *file = file_of(handle);
+  if (mode == PLATFORM_OPEN_WRITE_NEW) newest_file = handle;
   return PLATFORM_OK;
 }
 
@@ -394,7 +415,14 @@ std::int64_t platform_seek(PlatformFile file, std::int64_t offset,
 }
 
 int platform_close(PlatformFile file) {
-  return CloseHandle(handle_of(file)) ? 0 : -1;
+  HANDLE handle = handle_of(file);
+  if (handle != newest_file) return CloseHandle(handle) ? 0 : -1;
+  // Never closed twice, by the program and by an interrupt's handler.
+  hold_handler();
+  newest_file = INVALID_HANDLE_VALUE;
+  BOOL closed = CloseHandle(handle);
+  release_handler();
+  return closed ? 0 : -1;
 }
 
 // One byte far past the 4 GiB that a bank can reach: locks on Windows are
@@ -577,21 +605,63 @@ PlatformResult platform_rename(const char *from, const char *to, bool replace) {
 namespace {
 
 const char *volatile interrupt_removes = nullptr;
+const char *volatile interrupt_names[PLATFORM_INTERRUPT_NAMES];
+volatile LONG interrupt_name_count = 0;
 
-// Runs on a thread of its own; returning FALSE lets the process end as it
-// would have.
+// Returning FALSE lets the process end as it would have. The lock is never
+// given back: the process is ending, and must change nothing more.
 BOOL WINAPI remove_on_control(DWORD) {
+  AcquireSRWLockExclusive(&interrupt_lock);
+  HANDLE open = newest_file;
+  if (open != INVALID_HANDLE_VALUE) CloseHandle(open);
   const char *name = interrupt_removes;
   if (name) DeleteFileA(name);
+  for (LONG i = interrupt_name_count; i-- > 0;) {
+    const char *also = interrupt_names[i];
+    if (!DeleteFileA(also)) RemoveDirectoryA(also);
+  }
   return FALSE;
+}
+
+void handle_interrupts() {
+  static bool handled = false;
+  if (handled) return;
+  handled = true;
+  SetConsoleCtrlHandler(remove_on_control, TRUE);
 }
 
 }  // namespace
 
 void platform_remove_on_interrupt(const char *name) {
   interrupt_removes = name;
-  static bool handled = false;
-  if (!name || handled) return;
-  handled = true;
-  SetConsoleCtrlHandler(remove_on_control, TRUE);
+  if (name) handle_interrupts();
 }
+
+int platform_also_remove_on_interrupt(const char *name) {
+  if (interrupt_name_count >= PLATFORM_INTERRUPT_NAMES) return -1;
+  handle_interrupts();
+  platform_hold_interrupts();
+  interrupt_names[interrupt_name_count] = name;
+  interrupt_name_count = interrupt_name_count + 1;
+  platform_release_interrupts();
+  return 0;
+}
+
+void platform_keep_on_interrupt(const char *name) {
+  platform_hold_interrupts();
+  LONG kept = 0;
+  for (LONG i = 0; i < interrupt_name_count; ++i)
+    if (name && interrupt_names[i] != name)
+      interrupt_names[kept++] = interrupt_names[i];
+  interrupt_name_count = kept;
+  platform_release_interrupts();
+}
+
+// The handler is there from the first hold on, so that an interrupt in the
+// midst of making a file and naming it for removal waits for both.
+void platform_hold_interrupts(void) {
+  handle_interrupts();
+  hold_handler();
+}
+
+void platform_release_interrupts(void) { release_handler(); }

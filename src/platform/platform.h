@@ -207,15 +207,42 @@ PlatformFile platform_std_input(void);
 // has gone. Only right after the failure.
 bool platform_failure_is_closed_pipe(void);
 
-// Gives the file named from the name to, in the same directory, both as
-// written (see platform_remove_file): OK or FAILED. Where replace is false,
-// EXISTS, leaving both alone, when to already names something.
-PlatformResult platform_rename(const char *from, const char *to, bool replace);
+// Gives the file named from the name to, in the same directory: OK or
+// FAILED. to is found as the other calls find a name. Where replace is
+// false, EXISTS, leaving both alone, when to already names something (as
+// platform_open's PLATFORM_OPEN_WRITE_NEW sees it, several names in other
+// letter cases included); where replace is true, a file that to names in
+// another letter case is the one replaced.
+PlatformResult platform_rename(const char *from, const char *to,
+                               bool replace);
 
 // Removes the file name should the user interrupt the process (Ctrl-C, or a
 // request to end it) or a file-size limit end it, before the process ends as it
 // would have; null forgets the name. The name must stay valid until it is
 // forgotten.
 void platform_remove_on_interrupt(const char *name);
+
+// How many names platform_also_remove_on_interrupt keeps at once: room for
+// a bank taken apart whole, each of its 96 samples with its WAV file, its
+// list, a page and the directory made for them.
+constexpr int PLATFORM_INTERRUPT_NAMES = 256;
+
+// Adds name to what an interrupt removes, beside the one name above: these
+// go after it, the newest first, a directory (empty by then) as well as a
+// file, so that a run's outputs go all together. Returns 0, or -1 when
+// PLATFORM_INTERRUPT_NAMES names are kept already. The name must stay valid
+// until it is dropped.
+int platform_also_remove_on_interrupt(const char *name);
+
+// Drops name, the very string given to platform_also_remove_on_interrupt;
+// null drops them all.
+void platform_keep_on_interrupt(const char *name);
+
+// Holds an interrupt back until the matching release, when it takes effect
+// as it would have: so that a file made or renamed and the change to the
+// names an interrupt removes are one step. Holds nest. Nothing may be
+// written while held: a file-size limit would end the process only later.
+void platform_hold_interrupts(void);
+void platform_release_interrupts(void);
 
 #endif

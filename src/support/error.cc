@@ -13,6 +13,10 @@ Error platform_error(std::string what, ErrorKind kind) {
   return {kind, std::move(what), reason ? reason : ""};
 }
 
+std::string with_reason(const std::string &message, const std::string &reason) {
+  return reason.empty() ? message : message + ": " + reason;
+}
+
 std::string describe(const Error &error) {
   if (error.reason.empty()) return error.what;
   if (error.what.empty()) return error.reason;

@@ -30,4 +30,7 @@ Error platform_error(std::string what = "",
 // what, then ": " and the reason where there is one.
 std::string describe(const Error &error);
 
+// message, then ": " and reason where there is one.
+std::string with_reason(const std::string &message, const std::string &reason);
+
 #endif

@@ -54,10 +54,23 @@ bool output_exists(const std::string &name) {
 bool output_start(OutputFile *output, const std::string &name, Error *error) {
   output->name = name;
   output->buffer.clear();
-  if (!open_temporary(output, error)) return false;
-  output->open = true;
-  platform_remove_on_interrupt(output->temporary.c_str());
-  return true;
+  output->closed = false;
+  // Made and named for removal as one step, so that no interrupt comes
+  // between the two.
+  platform_hold_interrupts();
+  bool opened;
+  try {
+    opened = open_temporary(output, error);
+  } catch (...) {
+    platform_release_interrupts();
+    throw;
+  }
+  if (opened) {
+    output->open = true;
+    platform_remove_on_interrupt(output->temporary.c_str());
+  }
+  platform_release_interrupts();
+  return opened;
 }
 
 bool output_add(OutputFile *output, const char *bytes, std::size_t count,
@@ -70,38 +83,48 @@ bool output_add(OutputFile *output, const char *bytes, std::size_t count,
 }
 
 void output_abandon(OutputFile *output) {
-  if (!output->open) return;
-  platform_close(output->file);
+  if (!output->open && !output->closed) return;
+  if (output->open) platform_close(output->file);
   platform_remove_file(output->temporary.c_str());
   platform_remove_on_interrupt(nullptr);
   output->open = false;
+  output->closed = false;
+}
+
+bool output_close(OutputFile *output, Error *error) {
+  if (!flush(output, error)) return false;
+  output->open = false;
+  output->closed = true;
+  if (platform_close(output->file) != 0) {
+    *error = platform_error(cannot_write(output->name));
+    return false;
+  }
+  return true;
+}
+
+bool output_place(OutputFile *output, bool replace, Error *error) {
+  PlatformResult renamed = platform_rename(
+      output->temporary.c_str(), found_name(output->name).c_str(), replace);
+  if (renamed == PLATFORM_EXISTS) {
+    *error = {ErrorKind::kExists,
+              quoted_name(output->name) + " exists (--force replaces it)", ""};
+    return false;
+  }
+  if (renamed != PLATFORM_OK) {
+    *error = platform_error(cannot_write(output->name));
+    return false;
+  }
+  output->closed = false;
+  return true;
 }
 
 bool output_finish(OutputFile *output, bool replace, Error *error) {
-  if (!flush(output, error)) {
+  if (!output_close(output, error) || !output_place(output, replace, error)) {
     output_abandon(output);
     return false;
   }
-  bool done = false;
-  int closed = platform_close(output->file);
-  output->open = false;
-  if (closed != 0) {
-    *error = platform_error(cannot_write(output->name));
-  } else {
-    PlatformResult renamed = platform_rename(
-        output->temporary.c_str(), found_name(output->name).c_str(), replace);
-    if (renamed == PLATFORM_EXISTS)
-      *error = {ErrorKind::kExists,
-                quoted_name(output->name) + " exists (--force replaces it)",
-                ""};
-    else if (renamed != PLATFORM_OK)
-      *error = platform_error(cannot_write(output->name));
-    else
-      done = true;
-  }
-  if (!done) platform_remove_file(output->temporary.c_str());
   platform_remove_on_interrupt(nullptr);
-  return done;
+  return true;
 }
 
 bool write_output_file(const std::string &name, const std::string &bytes,
