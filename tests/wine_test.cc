@@ -247,6 +247,19 @@ TEST_F(WinePdxdumpTest, DrawsTheSamePage) {
   expect_same({"--html", "-", "bos.pdx"});
 }
 
+// Names that name nothing, so that only their showing is compared: UTF-8,
+// code page 932 (converted by the system's own code page functions on
+// Windows) and bytes that are neither.
+TEST_F(WinePdxdumpTest, ShowsNamesTheSameWay) {
+  const std::string list =
+      "0 = \xe5\xa4\xaa\xe9\xbc\x93.pcm\n1 = \x91\xbe\x8c\xdb.pcm\n"
+      "2 = \xff\xfe.pcm\n";
+  write_file(native_ / "names.pdl", list);
+  write_file(wine_ / "names.pdl", list);
+  expect_same({"--list", "names.pdl"});
+  expect_same({"--list", "--json", "names.pdl"});
+}
+
 // Ctrl-C as wine delivers it: a SIGINT to the process that runs the program
 // calls its console control handlers, as Ctrl-C does on Windows (a
 // TerminateProcess, or wine's SIGTERM, runs none). A page, or an extraction
