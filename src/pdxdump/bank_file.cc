@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "support/console.h"
 #include "support/names.h"
 
 namespace {
@@ -118,40 +119,34 @@ void close_bank_file(BankFile *bank) {
   bank->held = std::vector<unsigned char>();
 }
 
-int copy_bank_bytes(const BankFile *bank, std::uint64_t offset,
-                    std::uint64_t length, PlatformFile out,
-                    std::string *reason) {
-  std::string ignored;
-  if (!reason) reason = &ignored;
+bool copy_bank_bytes(const BankFile *bank, std::uint64_t offset,
+                     std::uint64_t length, PlatformFile out, Error *error) {
   if (bank->in_memory) {
     if (offset > bank->size || length > bank->size - offset) {
-      *reason = "The file ended early";
-      return -1;
+      *error = {ErrorKind::kUnreadable, "", "The file ended early"};
+      return false;
     }
-    if (write_all(out, bank->held.data() + offset,
-                  static_cast<std::size_t>(length)) != 0) {
-      *reason = failure_reason();
-      return -2;
-    }
-    return 0;
+    return write_all(out, bank->held.data() + offset,
+                     static_cast<std::size_t>(length), error);
   }
   if (platform_seek(bank->file, static_cast<std::int64_t>(offset),
                     PLATFORM_SEEK_START) < 0) {
-    *reason = failure_reason();
-    return -1;
+    *error = {ErrorKind::kUnreadable, "", failure_reason()};
+    return false;
   }
   static unsigned char chunk[COPY_CHUNK];
   while (length > 0) {
     std::size_t want =
         static_cast<std::size_t>(std::min<std::uint64_t>(length, COPY_CHUNK));
-    if (read_fully(bank->file, chunk, want, reason) != 0) return -1;
-    if (write_all(out, chunk, want) != 0) {
-      *reason = failure_reason();
-      return -2;
+    std::string reason;
+    if (read_fully(bank->file, chunk, want, &reason) != 0) {
+      *error = {ErrorKind::kUnreadable, "", reason};
+      return false;
     }
+    if (!write_all(out, chunk, want, error)) return false;
     length -= want;
   }
-  return 0;
+  return true;
 }
 
 std::ptrdiff_t read_bank_bytes(const BankFile *bank, std::uint64_t offset,
@@ -174,17 +169,6 @@ std::ptrdiff_t read_bank_bytes(const BankFile *bank, std::uint64_t offset,
                  &reason) != 0)
     return -1;
   return static_cast<std::ptrdiff_t>(size);
-}
-
-int write_all(PlatformFile file, const void *bytes, std::size_t size) {
-  const unsigned char *next = static_cast<const unsigned char *>(bytes);
-  while (size > 0) {
-    std::ptrdiff_t n = platform_write(file, next, size);
-    if (n <= 0) return -1;
-    next += n;
-    size -= static_cast<std::size_t>(n);
-  }
-  return 0;
 }
 
 std::string failure_reason() {

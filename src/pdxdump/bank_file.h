@@ -9,6 +9,7 @@
 
 #include "bank/bank_layout.h"
 #include "platform/platform.h"
+#include "support/error.h"
 
 struct BankFile {
   PlatformFile file;
@@ -33,20 +34,16 @@ int open_bank_input(BankFile *bank, std::string *reason = nullptr);
 
 void close_bank_file(BankFile *bank);
 
-// Copies length bytes from offset in the bank to out. Returns 0, -1 when the
-// bank cannot be read there, -2 when out cannot be written, with the reason
-// in *reason when it is given and one is known.
-int copy_bank_bytes(const BankFile *bank, std::uint64_t offset,
-                    std::uint64_t length, PlatformFile out,
-                    std::string *reason = nullptr);
+// Copies length bytes from offset in the bank to out. The error is
+// ErrorKind::kUnreadable when the bank cannot be read there, kUnwritable
+// (or kClosedPipe) when out cannot be written.
+bool copy_bank_bytes(const BankFile *bank, std::uint64_t offset,
+                     std::uint64_t length, PlatformFile out, Error *error);
 
 // Reads up to size bytes from offset in the bank into buffer. Returns the
 // count read, short only where the file ends, or -1 when it cannot be read.
 std::ptrdiff_t read_bank_bytes(const BankFile *bank, std::uint64_t offset,
                                void *buffer, std::size_t size);
-
-// Writes all of size bytes. Returns 0, or -1 when the file refuses some.
-int write_all(PlatformFile file, const void *bytes, std::size_t size);
 
 // Why the platform call that has just failed failed, as printable ASCII, or
 // an empty string when the system gave no reason.

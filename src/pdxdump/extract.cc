@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "pdxdump/bank_wav.h"
+#include "support/console.h"
 #include "support/error.h"
 #include "support/names.h"
 #include "wav/wav.h"
@@ -31,21 +32,24 @@ std::string entry_line(int slot, const std::string &name) {
   return std::to_string(slot) + " = " + name + "\n";
 }
 
+// What a copy's failure says of the file at path.
+std::string copy_failure(const std::string &path, const Error &failure) {
+  return with_reason(
+      failure.kind == ErrorKind::kUnreadable
+          ? "cannot read the bank's bytes for " + quoted_name(path)
+          : "cannot write " + quoted_name(path),
+      failure.reason);
+}
+
 int write_sample(const ExtractFile &sample, const BankFile *bank,
                  const std::string &path, RunOutputs *outputs,
                  std::string *error) {
   if (outputs_start(outputs, found_name(path), path, error) == nullptr)
     return -1;
-  std::string reason;
-  int copied = copy_bank_bytes(bank, sample.offset, sample.length,
-                               outputs->files.back().file.file, &reason);
-  if (copied == -1) {
-    *error = with_reason(
-        "cannot read the bank's bytes for " + quoted_name(path), reason);
-    return -1;
-  }
-  if (copied != 0) {
-    *error = with_reason("cannot write " + quoted_name(path), reason);
+  Error failure;
+  if (!copy_bank_bytes(bank, sample.offset, sample.length,
+                       outputs->files.back().file.file, &failure)) {
+    *error = copy_failure(path, failure);
     return -1;
   }
   return outputs_close(outputs, error);
@@ -56,14 +60,10 @@ int write_wav(const ExtractFile &sample, const BankFile *bank, unsigned rate,
               std::string *error) {
   if (outputs_start(outputs, found_name(path), path, error) == nullptr)
     return -1;
-  int written = write_wav_file(bank, sample.offset, sample.length, rate,
-                               outputs->files.back().file.file);
-  if (written == -1) {
-    *error = "cannot read the bank's bytes for " + quoted_name(path);
-    return -1;
-  }
-  if (written != 0) {
-    *error = with_reason("cannot write " + quoted_name(path), failure_reason());
+  Error failure;
+  if (!write_wav_file(bank, sample.offset, sample.length, rate,
+                      outputs->files.back().file.file, &failure)) {
+    *error = copy_failure(path, failure);
     return -1;
   }
   return outputs_close(outputs, error);
@@ -73,9 +73,10 @@ int write_list(const ExtractPlan &plan, const std::string &path,
                RunOutputs *outputs, std::string *error) {
   if (outputs_start(outputs, found_name(path), path, error) == nullptr)
     return -1;
-  if (write_all(outputs->files.back().file.file, plan.list_text.data(),
-                plan.list_text.size()) != 0) {
-    *error = with_reason("cannot write " + quoted_name(path), failure_reason());
+  Error failure;
+  if (!write_all(outputs->files.back().file.file, plan.list_text.data(),
+                 plan.list_text.size(), &failure)) {
+    *error = copy_failure(path, failure);
     return -1;
   }
   return outputs_close(outputs, error);

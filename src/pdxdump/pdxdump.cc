@@ -76,29 +76,28 @@ int open_bank(const char *name, BankFile *bank, std::string *error) {
   return -1;
 }
 
-// The page as a file of the run: drawn whole under a temporary name, put in
-// place with the extraction.
-int draw_page_file(const DumpOptions &options, const BankReport &report,
-                   const BankFile *bank, RunOutputs *outputs,
-                   std::string *error) {
-  RunOutput *output =
-      outputs_start(outputs, found_name(options.html), options.html, error);
-  if (!output) return -1;
-  PageOut page = page_to_file(output->file.file);
-  int drawn =
-      write_html_report(options.bank, report, options.rate, bank, &page);
-  if (drawn == -1) return -2;
-  if (drawn != 0) {
-    *error =
-        with_reason("cannot write " + quoted_name(options.html), page.reason);
-    return -1;
-  }
-  return outputs_close(outputs, error);
-}
-
 std::string cannot_read_bank(const char *name) {
   return std::strcmp(name, "-") == 0 ? "cannot read the standard input"
                                      : "cannot read " + quoted_name(name);
+}
+
+// The page as a file of the run: drawn whole under a temporary name, put in
+// place with the extraction.
+bool draw_page_file(const DumpOptions &options, const BankReport &report,
+                    const BankFile *bank, RunOutputs *outputs,
+                    std::string *error) {
+  RunOutput *output =
+      outputs_start(outputs, found_name(options.html), options.html, error);
+  if (!output) return false;
+  PageOut page = page_to_file(output->file.file);
+  if (!write_html_report(options.bank, report, options.rate, bank, &page)) {
+    *error = page.error.kind == ErrorKind::kUnreadable
+                 ? cannot_read_bank(options.bank)
+                 : with_reason("cannot write " + quoted_name(options.html),
+                               page.error.reason);
+    return false;
+  }
+  return outputs_close(outputs, error) == 0;
 }
 
 int run(int argc, char **argv, std::string *out, std::string *err,
@@ -154,23 +153,22 @@ int run(int argc, char **argv, std::string *out, std::string *err,
   }
   int status = report.problems.empty() ? DUMP_OK : DUMP_PROBLEMS;
   if (page_file) {
-    int drawn = draw_page_file(options, report, &bank, outputs, &error);
+    bool drawn = draw_page_file(options, report, &bank, outputs, &error);
     close_bank_file(&bank);
-    if (drawn == -2) error = cannot_read_bank(options.bank);
-    if (drawn != 0) return fail_back(err, outputs, error);
+    if (!drawn) return fail_back(err, outputs, error);
   } else if (page_out) {
     PageOut page =
         standard_output ? page_to_file(*standard_output) : page_to_text(out);
-    int drawn =
+    bool drawn =
         write_html_report(options.bank, report, options.rate, &bank, &page);
     close_bank_file(&bank);
-    if (drawn == -1)
+    if (!drawn && page.error.kind == ErrorKind::kUnreadable)
       return fail_back(err, outputs, cannot_read_bank(options.bank));
     // A reader that has had enough, as head has, is no failure.
-    if (drawn != 0 && !page.closed_pipe)
+    if (!drawn && page.error.kind != ErrorKind::kClosedPipe)
       return fail_back(
           err, outputs,
-          with_reason("cannot write the standard output", page.reason));
+          with_reason("cannot write the standard output", page.error.reason));
   } else {
     close_bank_file(&bank);
   }

@@ -6,6 +6,7 @@
 #include "adpcm/adpcm.h"
 #include "bank/bank_layout.h"
 #include "pdxdump/bank_wav.h"
+#include "support/console.h"
 #include "support/names.h"
 #include "wav/wav.h"
 
@@ -101,11 +102,9 @@ constexpr std::size_t PAGE_PIECE = 64 * 1024;
 
 void flush_page(PageOut *out) {
   if (out->failed || out->pending.empty()) return;
-  if (write_all(out->file, out->pending.data(), out->pending.size()) != 0) {
+  if (!write_all(out->file, out->pending.data(), out->pending.size(),
+                 &out->error))
     out->failed = true;
-    out->closed_pipe = platform_failure_is_closed_pipe();
-    out->reason = failure_reason();
-  }
   out->pending.clear();
 }
 
@@ -583,17 +582,15 @@ std::string html_text(const std::string &text) {
 }
 
 PageOut page_to_file(PlatformFile file) {
-  PageOut out = {file, nullptr, {}, false, false, {}};
+  PageOut out = {file, nullptr, {}, false, {}};
   out.pending.reserve(PAGE_PIECE + 8 * 1024);
   return out;
 }
 
-PageOut page_to_text(std::string *text) {
-  return {0, text, {}, false, false, {}};
-}
+PageOut page_to_text(std::string *text) { return {0, text, {}, false, {}}; }
 
-int write_html_report(const char *bank_name, const BankReport &report,
-                      unsigned rate, const BankFile *bank, PageOut *out) {
+bool write_html_report(const char *bank_name, const BankReport &report,
+                       unsigned rate, const BankFile *bank, PageOut *out) {
   std::string name = html_text(bank_name);
   put(out,
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -615,10 +612,12 @@ int write_html_report(const char *bank_name, const BankReport &report,
   scratch.view_boxes.resize(report.samples.size());
   scratch.playable.resize(report.samples.size());
   for (const SlotRow &row : report.rows)
-    if (row.filled && slot_html(row, report, rate, bank, &scratch, out) != 0)
-      return -1;
+    if (row.filled && slot_html(row, report, rate, bank, &scratch, out) != 0) {
+      out->error = {ErrorKind::kUnreadable, "", ""};
+      return false;
+    }
   put(out, "<footer>made by pdxdump</footer>\n</main>\n<script>" +
                std::string(SCRIPT) + "</script>\n</body>\n</html>\n");
   flush_page(out);
-  return out->failed ? -2 : 0;
+  return !out->failed;
 }

@@ -17,18 +17,18 @@ struct PageOut {
   std::string *text;
   std::string pending;  // not yet written to file
   bool failed;          // a write to file has failed; the rest is dropped
-  bool closed_pipe;     // ... because the reader of a pipe has gone
-  std::string reason;   // the system's reason for the failure, if it gave one
+  Error error;          // why the page is not whole
 };
 
 PageOut page_to_file(PlatformFile file);
 PageOut page_to_text(std::string *text);
 
 // Writes the page of report's bank to *out, decoding the samples at rate
-// from bank. Returns 0; -1 when the bank cannot be read; -2 when the page
-// cannot be written (out says why).
-int write_html_report(const char *bank_name, const BankReport &report,
-                      unsigned rate, const BankFile *bank, PageOut *out);
+// from bank. When it cannot, out->error says why: ErrorKind::kUnreadable
+// when the bank cannot be read, kUnwritable (or kClosedPipe) when the page
+// cannot be written.
+bool write_html_report(const char *bank_name, const BankReport &report,
+                       unsigned rate, const BankFile *bank, PageOut *out);
 
 // text with the characters that HTML gives a meaning escaped, and bytes
 // outside printable ASCII shown as \xNN, since their encoding is unknown.

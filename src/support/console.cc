@@ -42,7 +42,7 @@ bool write_all(PlatformFile file, const void *bytes, std::size_t size,
     if (n <= 0) {
       bool gone = n < 0 && platform_failure_is_closed_pipe();
       *error = platform_error(
-          "", gone ? ErrorKind::kClosedPipe : ErrorKind::kFailed);
+          "", gone ? ErrorKind::kClosedPipe : ErrorKind::kUnwritable);
       return false;
     }
     next += n;

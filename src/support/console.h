@@ -11,7 +11,8 @@
 #include "support/error.h"
 
 // Writes all size bytes to file. False, with the reason, when the system
-// takes fewer; a reader that has gone gives ErrorKind::kClosedPipe.
+// takes fewer: ErrorKind::kUnwritable, or kClosedPipe when the reader of a
+// pipe has gone.
 bool write_all(PlatformFile file, const void *bytes, std::size_t size,
                Error *error);
 

@@ -11,6 +11,8 @@ enum class ErrorKind {
   kFailed,      // the system refused; the reason says why
   kExists,      // the name names something already
   kClosedPipe,  // the reader has gone: a filter ends quietly then
+  kUnreadable,  // what was being read cannot be read
+  kUnwritable,  // what was being written cannot be written
 };
 
 struct Error {
