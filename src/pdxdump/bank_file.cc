@@ -171,7 +171,4 @@ std::ptrdiff_t read_bank_bytes(const BankFile *bank, std::uint64_t offset,
   return static_cast<std::ptrdiff_t>(size);
 }
 
-std::string failure_reason() {
-  const char *reason = platform_failure_reason();
-  return reason ? shown_name(reason) : std::string();
-}
+std::string failure_reason() { return shown_name(platform_error().reason); }

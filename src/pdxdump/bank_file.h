@@ -45,8 +45,8 @@ bool copy_bank_bytes(const BankFile *bank, std::uint64_t offset,
 std::ptrdiff_t read_bank_bytes(const BankFile *bank, std::uint64_t offset,
                                void *buffer, std::size_t size);
 
-// Why the platform call that has just failed failed, as printable ASCII, or
-// an empty string when the system gave no reason.
+// Why the platform call that has just failed failed, as text, or an empty
+// string when the system gave no reason.
 std::string failure_reason();
 
 #endif

@@ -8,6 +8,7 @@
 #include "list/list_reader.h"
 #include "pdxdump/sound_file.h"
 #include "platform/platform.h"
+#include "support/error.h"
 #include "support/file_names.h"
 #include "support/names.h"
 #include "support/stream.h"
@@ -96,18 +97,13 @@ std::string last_component(const std::string &name) {
   return slash == std::string::npos ? name : name.substr(slash + 1);
 }
 
-std::string failure_text() {
-  const char *reason = platform_failure_reason();
-  return reason ? std::string(reason) : std::string();
-}
-
 // The sample's first bytes. Returns 0, or -1 when it cannot be read, with
 // the reason in *reason.
 int read_head(const std::string &name, unsigned char *head, std::size_t *count,
               std::string *reason) {
   PlatformFile file;
   if (platform_open_regular(name.c_str(), &file) != PLATFORM_OK) {
-    *reason = failure_text();
+    *reason = platform_error().reason;
     return -1;
   }
   *count = 0;
@@ -115,7 +111,7 @@ int read_head(const std::string &name, unsigned char *head, std::size_t *count,
     std::ptrdiff_t got =
         platform_read(file, head + *count, SOUND_FILE_HEAD_SIZE - *count);
     if (got < 0) {
-      *reason = failure_text();
+      *reason = platform_error().reason;
       platform_close(file);
       return -1;
     }
@@ -446,7 +442,7 @@ int check_list(const char *argument, ListReport *report, std::string *reason) {
   }
   Stream *list = stream_open(list_name.c_str(), "rt");
   if (!list) {
-    *reason = failure_text();
+    *reason = platform_error().reason;
     return -1;
   }
   if (bank_name == list_name ||
@@ -462,7 +458,7 @@ int check_list(const char *argument, ListReport *report, std::string *reason) {
     std::size_t length = 0;
     ListLineRead read = read_list_line(list, line, &length);
     if (read == LIST_LINE_FAILED) {
-      *reason = failure_text();
+      *reason = platform_error().reason;
       stream_close(list);
       return -1;
     }
