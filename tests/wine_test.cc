@@ -260,6 +260,35 @@ TEST_F(WinePdxdumpTest, ShowsNamesTheSameWay) {
   expect_same({"--list", "--json", "names.pdl"});
 }
 
+// A Windows console shows text in its own code page (932 after chcp 932, as
+// the README has users set it): names reach it as characters, where UTF-8
+// bytes would be read as that code page.
+TEST(WinePdxdumpConsole, ShowsNamesWhateverTheCodePage) {
+  TempDir dir;
+  Pty pty;
+  write_file(dir / "names.pdl", "0 = \xe5\xa4\xaa\xe9\xbc\x93.pcm\n");
+  std::string program = std::string("Z:") + PDXDUMP_WINDOWS_BINARY;
+  std::replace(program.begin(), program.end(), '/', '\\');
+  Launcher wine = wine_launcher();
+  wine.binary = "cmd";
+  Child child({.argv = wine.command(
+                   {"/c", "chcp 932 > NUL & " + program + " --list names.pdl"}),
+               .cwd = dir.path().string(),
+               .controlling_terminal = pty.slave(),
+               .terminal_as_console = true,
+               .locale = "C.UTF-8",
+               .timeout = std::chrono::milliseconds(30000)});
+  std::string screen;
+  while (child.running()) screen += pty.read_screen(200);
+  RunResult result = child.finish();
+  screen += pty.read_screen(200);
+  ASSERT_FALSE(result.timed_out);
+  EXPECT_NE(without_escape_sequences(screen).find(
+                "slot 0 '\xe5\xa4\xaa\xe9\xbc\x93.pcm'"),
+            std::string::npos)
+      << readable_console(screen);
+}
+
 // Ctrl-C as wine delivers it: a SIGINT to the process that runs the program
 // calls its console control handlers, as Ctrl-C does on Windows (a
 // TerminateProcess, or wine's SIGTERM, runs none). A page, or an extraction

@@ -843,6 +843,11 @@ std::ptrdiff_t platform_write(PlatformFile file, const void *buffer,
   return n;
 }
 
+std::ptrdiff_t platform_write_text(PlatformFile file, const char *utf8,
+                                   std::size_t size) {
+  return platform_write(file, utf8, size);
+}
+
 std::int64_t platform_seek(PlatformFile file, std::int64_t offset,
                            PlatformSeekOrigin origin) {
   int whence = origin == PLATFORM_SEEK_START     ? SEEK_SET
@@ -993,8 +998,7 @@ PlatformFile platform_std_input(void) { return STDIN_FILENO; }
 
 bool platform_failure_is_closed_pipe(void) { return errno == EPIPE; }
 
-PlatformResult platform_rename(const char *from, const char *to,
-                               bool replace) {
+PlatformResult platform_rename(const char *from, const char *to, bool replace) {
   FoundName found;
   to = find_name(to, &found);
   // A name that differs only in letter case is the same name elsewhere.

@@ -401,6 +401,29 @@ std::ptrdiff_t platform_write(PlatformFile file, const void *buffer,
   return static_cast<std::ptrdiff_t>(written);
 }
 
+std::ptrdiff_t platform_write_text(PlatformFile file, const char *utf8,
+                                   std::size_t size) {
+  HANDLE handle = handle_of(file);
+  DWORD mode;
+  if (size == 0 || !GetConsoleMode(handle, &mode))
+    return platform_write(file, utf8, size);
+  // Whole characters only: a piece never ends inside one.
+  std::size_t take = size < 0x10000 ? size : 0x10000;
+  while (take < size && (static_cast<unsigned char>(utf8[take]) & 0xc0) == 0x80)
+    --take;
+  if (take == 0) take = size < 0x10000 ? size : 0x10000;
+  int length = static_cast<int>(take);
+  int wide_length = MultiByteToWideChar(CP_UTF8, 0, utf8, length, nullptr, 0);
+  if (wide_length <= 0) return platform_write(file, utf8, take);
+  std::wstring wide(static_cast<std::size_t>(wide_length), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8, length, wide.data(), wide_length);
+  DWORD written = 0;
+  if (!WriteConsoleW(handle, wide.data(), static_cast<DWORD>(wide_length),
+                     &written, nullptr))
+    return -1;
+  return static_cast<std::ptrdiff_t>(take);
+}
+
 std::int64_t platform_seek(PlatformFile file, std::int64_t offset,
                            PlatformSeekOrigin origin) {
   DWORD method = origin == PLATFORM_SEEK_START     ? FILE_BEGIN

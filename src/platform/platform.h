@@ -123,6 +123,13 @@ std::ptrdiff_t platform_read(PlatformFile file, void *buffer, std::size_t size);
 std::ptrdiff_t platform_write(PlatformFile file, const void *buffer,
                               std::size_t size);
 
+// Writes up to size bytes of UTF-8 text. Where file is a console that shows
+// text in a code page of its own (Windows), the text goes to it as
+// characters, so that every name shows as it reads; elsewhere the bytes go
+// as platform_write sends them. Returns the count of bytes taken, or -1.
+std::ptrdiff_t platform_write_text(PlatformFile file, const char *utf8,
+                                   std::size_t size);
+
 // Moves the file position. Returns the new position from the start of the
 // file, or -1 on failure.
 std::int64_t platform_seek(PlatformFile file, std::int64_t offset,
@@ -213,8 +220,7 @@ bool platform_failure_is_closed_pipe(void);
 // platform_open's PLATFORM_OPEN_WRITE_NEW sees it, several names in other
 // letter cases included); where replace is true, a file that to names in
 // another letter case is the one replaced.
-PlatformResult platform_rename(const char *from, const char *to,
-                               bool replace);
+PlatformResult platform_rename(const char *from, const char *to, bool replace);
 
 // Removes the file name should the user interrupt the process (Ctrl-C, or a
 // request to end it) or a file-size limit end it, before the process ends as it

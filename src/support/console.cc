@@ -34,11 +34,19 @@ bool say_failure(const char *program, PlatformStdHandle which) {
 
 }  // namespace
 
-bool write_all(PlatformFile file, const void *bytes, std::size_t size,
-               Error *error) {
-  const char *next = static_cast<const char *>(bytes);
+namespace {
+
+using Writer = std::ptrdiff_t (*)(PlatformFile, const char *, std::size_t);
+
+std::ptrdiff_t write_bytes(PlatformFile file, const char *bytes,
+                           std::size_t size) {
+  return platform_write(file, bytes, size);
+}
+
+bool write_all_with(Writer write, PlatformFile file, const char *next,
+                    std::size_t size, Error *error) {
   while (size > 0) {
-    std::ptrdiff_t n = platform_write(file, next, size);
+    std::ptrdiff_t n = write(file, next, size);
     if (n <= 0) {
       bool gone = n < 0 && platform_failure_is_closed_pipe();
       *error = platform_error(
@@ -51,12 +59,20 @@ bool write_all(PlatformFile file, const void *bytes, std::size_t size,
   return true;
 }
 
+}  // namespace
+
+bool write_all(PlatformFile file, const void *bytes, std::size_t size,
+               Error *error) {
+  return write_all_with(write_bytes, file, static_cast<const char *>(bytes),
+                        size, error);
+}
+
 bool console_write(PlatformStdHandle which, const std::string &text) {
   ConsoleStream &stream = stream_of(which);
   if (stream.failed) return false;
   if (text.empty()) return true;
-  if (write_all(platform_std_handle(which), text.data(), text.size(),
-                &stream.error))
+  if (write_all_with(platform_write_text, platform_std_handle(which),
+                     text.data(), text.size(), &stream.error))
     return true;
   stream.failed = true;
   return false;

@@ -16,7 +16,8 @@
 bool write_all(PlatformFile file, const void *bytes, std::size_t size,
                Error *error);
 
-// Writes text to standard output or error. After a stream's first failure
+// Writes text, UTF-8, to standard output or error (to a Windows console as
+// characters, whatever its code page). After a stream's first failure
 // nothing more is tried on it: the failure is remembered for
 // console_finish. Returns whether the text was written.
 bool console_write(PlatformStdHandle which, const std::string &text);
