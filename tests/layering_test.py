@@ -39,6 +39,7 @@ LAYERS = [
     ("run", re.compile(r"driver/")),
     ("adpcm", re.compile(r"adpcm/")),
     ("wav", re.compile(r"wav/")),
+    ("song", re.compile(r"song/")),
     ("pdxdump", re.compile(r"pdxdump/")),
     ("adpcm_tool", re.compile(r"adpcm_tool/")),
 ]
@@ -54,10 +55,12 @@ RULES = {
     # The decoder uses nothing of adpack.
     "adpcm": {"adpcm"},
     "wav": {"wav", "adpcm"},
+    # The song reader stands on the standard library alone.
+    "song": {"song"},
     # Its list check reads a list with adpack's own list reader; nothing
     # else of adpack's run.
     "pdxdump": {"pdxdump", "platform", "support", "adpcm", "wav", "shared",
-                "list"},
+                "list", "song"},
     "adpcm_tool": {"adpcm_tool", "platform", "support", "adpcm", "wav"},
 }
 # The one unit that reads and resamples sound files, and the headers of the
