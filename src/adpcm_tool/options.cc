@@ -86,6 +86,12 @@ int apply(const std::string &name, const char *value, AdpcmOptions *options,
     }
     *error = std::string("--gain takes decibels from -60 to 60, not '") +
              value + "'";
+  } else if (name == "--trim") {
+    if (parse_decibels(value, -120, 0, &options->trim_db)) return 0;
+    *error = std::string(
+                 "--trim takes decibels from -120 to 0 (--trim=-50), "
+                 "not '") +
+             value + "'";
   } else if (name == "-o") {
     // "-" would be read as the standard output, which adpcm never writes.
     if (*value != '\0' && std::string(value) != "-") {
@@ -111,6 +117,9 @@ struct Option {
   bool encode_only;
   bool AdpcmOptions::*flag;  // null: the option takes a value
   bool flag_value;
+  // A flag that may also be given a value, attached only (--trim=-50): a
+  // word after it is a file.
+  bool value_optional = false;
 };
 
 // Every option; the help must name each of them.
@@ -119,6 +128,8 @@ constexpr Option OPTIONS[] = {
     {"--keep-dc", nullptr, true, &AdpcmOptions::keep_dc, true},
     {"--no-settle", nullptr, true, &AdpcmOptions::settle, false},
     {"--json", nullptr, true, &AdpcmOptions::json, true},
+    {"--together", nullptr, true, &AdpcmOptions::together, true},
+    {"--trim", nullptr, true, &AdpcmOptions::trim, true, true},
     {"--help", "-h", false, &AdpcmOptions::help, true},
     {"--version", "-V", false, &AdpcmOptions::version, true},
     {"--rate", nullptr, false, nullptr, false},
@@ -165,6 +176,10 @@ int take_option(const char *argument, int argc, char **argv, int *next,
     return -1;
   }
   if (option->flag) {
+    if (attached && option->value_optional) {
+      options->*option->flag = option->flag_value;
+      return apply(name, attached, options, error);
+    }
     if (attached) {
       *error = name + " takes no value";
       return -1;
@@ -233,6 +248,12 @@ int parse_adpcm_options(int argc, char **argv, AdpcmOptions *options,
     *error = "--gain and --peak cannot both be given";
     return -1;
   }
+  if (options->fixed_gain && options->together) {
+    *error =
+        "--gain and --together cannot both be given (--gain is one gain "
+        "for every input already)";
+    return -1;
+  }
   return 0;
 }
 
@@ -263,6 +284,10 @@ const char ADPCM_HELP[] =
     "  --quality Q     encode: fast, good (default) or best\n"
     "  --peak DB       encode: normalise the peak to DB dBFS (default -1)\n"
     "  --gain DB       encode: a fixed gain instead of normalising\n"
+    "  --trim[=DB]     encode: cut silence below DB dBFS (default -60) from\n"
+    "                  both ends, keeping a 5 ms lead-in before the sound\n"
+    "  --together      encode: one gain for every input, the one that brings\n"
+    "                  the loudest to --peak, so that they keep their levels\n"
     "  --keep-dc       encode: keep the DC offset (no 10 Hz high-pass)\n"
     "  --no-settle     encode: no codes after the end to bring it back to 0\n"
     "  --json          encode: one JSON object per file on standard output\n"
