@@ -774,7 +774,54 @@ def case_together(work):
                   objects)
 
 
-CASES = {"Trim": case_trim, "Together": case_together, "Console": case_console, "Formats": case_formats, "Resampling": case_resampling,
+def case_channels(work):
+    """--channel takes one channel alone; a mix whose channels cancel says
+    so, naming --channel."""
+    a440 = tone(440, 15625, 0.3)
+    write_wav(os.path.join(work, "cancel.wav"), [(v, -v) for (v,) in a440],
+              15625, channels=2)
+    write_wav(os.path.join(work, "two.wav"),
+              [(v, w) for (v,), (w,) in zip(a440, tone(1000, 15625, 0.3))],
+              15625, channels=2)
+    write_wav(os.path.join(work, "mono.wav"), a440, 15625)
+    warning = (b"adpcm: warning: cancel.wav: the channels cancel each other "
+               b"in the mix: --channel left or --channel right takes one "
+               b"alone\n")
+    for options, name, frequency, warned in (
+            ([], "cancel", None, True),
+            (["--channel=mix"], "cancel", None, True),
+            (["--channel", "left"], "cancel", 440, False),
+            (["--channel", "right"], "cancel", 440, False),
+            ([], "two", None, False),
+            (["--channel", "left"], "two", 440, False),
+            (["--channel", "right"], "two", 1000, False)):
+        result = run("encode", "-f", *options, name + ".wav", cwd=work)
+        check(result.returncode == 0 and
+              result.stderr.endswith(warning) == warned and
+              (b"--channel" in result.stderr) == warned,
+              f"{options} {name}: {result.stderr}")
+        signal = decoded(os.path.join(work, name + ".pcm"))
+        if frequency:
+            check(abs(crossings(signal[:4000]) - frequency) < 5 and
+                  abs(level_db(signal[100:4000]) + 1) < 0.5,
+                  f"{options} {name}: not the {frequency} Hz channel")
+    # The mean of the channels: silence, and said so too.
+    result = run("encode", "-f", "cancel.wav", cwd=work)
+    check(b"cancel.wav: the input is silent\n" + warning in result.stderr,
+          result.stderr)
+    # A mono input's one channel is either.
+    samples = set()
+    for channel in ("mix", "left", "right"):
+        result = run("encode", "-f", "--channel", channel, "mono.wav",
+                     cwd=work)
+        check((result.returncode, result.stderr.count(b"\n")) == (0, 1),
+              result.stderr)
+        with open(os.path.join(work, "mono.pcm"), "rb") as f:
+            samples.add(f.read())
+    check(len(samples) == 1, "a mono input's channel differs")
+
+
+CASES = {"Trim": case_trim, "Channels": case_channels, "Together": case_together, "Console": case_console, "Formats": case_formats, "Resampling": case_resampling,
          "StereoAndSizes": case_stereo_and_sizes, "Failures": case_failures,
          "Interrupted": case_interrupted, "Refusals": case_refusals,
          "Json": case_json, "HugeSamples": case_huge_samples,

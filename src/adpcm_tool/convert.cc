@@ -192,8 +192,8 @@ bool analyse_file(const std::string &input, const AdpcmOptions &options,
       leveller.position += count;
     return true;
   };
-  if (!read_sound_file(input.c_str(), options.rate, &sound, measure, error,
-                       progress))
+  if (!read_sound_file(input.c_str(), options.rate, options.channel, &sound,
+                       measure, error, progress))
     return false;
   analysis->peak = leveller.peak;
   analysis->length = leveller.position;
@@ -259,8 +259,8 @@ bool encode_file(const std::string &input, const std::string &output,
   };
   try {
     adpcm_encoder_start(&encoding.encoder, options.quality);
-    if (!read_sound_file(input.c_str(), options.rate, &sound, encode, error,
-                         progress)) {
+    if (!read_sound_file(input.c_str(), options.rate, options.channel, &sound,
+                         encode, error, progress)) {
       output_abandon(&file);
       return false;
     }
@@ -283,6 +283,11 @@ bool encode_file(const std::string &input, const std::string &output,
   // when all of it rounds to 0.
   report->silent = !leveller.sounding;
   report->clipped = leveller.clipped;
+  // The mean of the channels 20 dB below the loudest alone, and that one
+  // above -60 dBFS: what is left is mostly what the channels do not share.
+  report->mix_cancels =
+      sound.mix_power < sound.loudest_power / 100 &&
+      sound.loudest_power > 1e-6 * static_cast<double>(sound.frames);
   report->trim = options.trim;
   report->trim_db = options.trim_db;
   report->trim_found = analysis.loud;

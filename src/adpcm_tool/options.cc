@@ -45,6 +45,18 @@ bool parse_quality(const char *text, AdpcmQuality *quality) {
   return true;
 }
 
+bool parse_channel(const char *text, SoundChannel *channel) {
+  if (std::strcmp(text, "mix") == 0)
+    *channel = SOUND_MIX;
+  else if (std::strcmp(text, "left") == 0)
+    *channel = SOUND_LEFT;
+  else if (std::strcmp(text, "right") == 0)
+    *channel = SOUND_RIGHT;
+  else
+    return false;
+  return true;
+}
+
 // An option that takes a value: its value, from "--name=value" or the next
 // argument.
 int take_value(const char *name, const char *attached, int argc, char **argv,
@@ -86,6 +98,10 @@ int apply(const std::string &name, const char *value, AdpcmOptions *options,
     }
     *error = std::string("--gain takes decibels from -60 to 60, not '") +
              value + "'";
+  } else if (name == "--channel") {
+    if (parse_channel(value, &options->channel)) return 0;
+    *error =
+        std::string("--channel is left, right or mix, not '") + value + "'";
   } else if (name == "--trim") {
     if (parse_decibels(value, -120, 0, &options->trim_db)) return 0;
     *error = std::string(
@@ -136,6 +152,7 @@ constexpr Option OPTIONS[] = {
     {"--quality", nullptr, true, nullptr, false},
     {"--peak", nullptr, true, nullptr, false},
     {"--gain", nullptr, true, nullptr, false},
+    {"--channel", nullptr, true, nullptr, false},
     {"-o", nullptr, false, nullptr, false},
     {"-d", nullptr, false, nullptr, false},
 };
@@ -286,6 +303,7 @@ const char ADPCM_HELP[] =
     "  --gain DB       encode: a fixed gain instead of normalising\n"
     "  --trim[=DB]     encode: cut silence below DB dBFS (default -60) from\n"
     "                  both ends, keeping a 5 ms lead-in before the sound\n"
+    "  --channel C     encode: left, right or mix (default), their mean\n"
     "  --together      encode: one gain for every input, the one that brings\n"
     "                  the loudest to --peak, so that they keep their levels\n"
     "  --keep-dc       encode: keep the DC offset (no 10 Hz high-pass)\n"

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "adpcm/encoder.h"
+#include "adpcm_tool/sound_file.h"
 
 constexpr unsigned ADPCM_RATE_MIN = 1000;
 constexpr unsigned ADPCM_RATE_MAX = 48000;
@@ -36,6 +37,7 @@ struct AdpcmOptions {
   bool peak_given = false;
   double peak_db = -1;
   double gain_db = 0;
+  SoundChannel channel = SOUND_MIX;
   bool together = false;  // one gain for every input
   bool trim = false;
   double trim_db = ADPCM_TRIM_DEFAULT_DB;

@@ -40,8 +40,8 @@ std::string describe(const AdpcmOptions &o) {
       << ", keep_dc " << o.keep_dc << ", settle " << o.settle << ", json "
       << o.json << ", gain " << o.fixed_gain << " " << o.gain_db << ", peak "
       << o.peak_given << " " << o.peak_db << ", together " << o.together
-      << ", trim " << o.trim << " " << o.trim_db << ", help " << o.help
-      << ", version " << o.version;
+      << ", channel " << o.channel << ", trim " << o.trim << " " << o.trim_db
+      << ", help " << o.help << ", version " << o.version;
   return out.str();
 }
 
@@ -108,6 +108,10 @@ const GoodCase kGoodCases[] = {
       .trim_db = -50}},
     {{"encode", "--trim", "50", "x.wav"},
      {.command = ADPCM_ENCODE, .inputs = {"50", "x.wav"}, .trim = true}},
+    {{"encode", "--channel", "right", "x.wav"},
+     {.command = ADPCM_ENCODE, .inputs = {"x.wav"}, .channel = SOUND_RIGHT}},
+    {{"encode", "--channel=left", "--channel=mix", "x.wav"},
+     {.command = ADPCM_ENCODE, .inputs = {"x.wav"}, .channel = SOUND_MIX}},
     {{"encode", "--together", "--peak=-6", "x.wav", "y.wav"},
      {.command = ADPCM_ENCODE,
       .inputs = {"x.wav", "y.wav"},
@@ -178,6 +182,10 @@ const BadCase kBadCases[] = {
      "--trim takes decibels from -120 to 0 (--trim=-50), not ''"},
     // A value as the next word would be a file: -50 is an option then.
     {{"encode", "--trim", "-50", "x.wav"}, "unknown option '-50'"},
+    {{"encode", "--channel", "Left", "x.wav"},
+     "--channel is left, right or mix, not 'Left'"},
+    {{"decode", "--channel", "left", "a.pcm"},
+     "--channel is an option of adpcm encode"},
     {{"decode", "--trim", "a.pcm"}, "--trim is an option of adpcm encode"},
     {{"encode", "--together", "--gain", "3", "x.wav"},
      "--gain and --together cannot both be given (--gain is one gain for "

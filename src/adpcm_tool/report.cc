@@ -25,6 +25,10 @@ std::vector<std::string> warnings(const EncodeReport &report) {
     found.push_back(std::to_string(report.clipped) +
                     (report.clipped == 1 ? " input sample" : " input samples") +
                     " clipped at this gain");
+  if (report.mix_cancels)
+    found.push_back(
+        "the channels cancel each other in the mix: --channel left or "
+        "--channel right takes one alone");
   if (report.trim && !report.trim_found)
     found.push_back("nothing rises above " + fixed(report.trim_db, 1) +
                     " dBFS: --trim cut nothing");
