@@ -821,7 +821,30 @@ def case_channels(work):
     check(len(samples) == 1, "a mono input's channel differs")
 
 
-CASES = {"Trim": case_trim, "Channels": case_channels, "Together": case_together, "Console": case_console, "Formats": case_formats, "Resampling": case_resampling,
+def case_list_names(work):
+    """A sample whose name a list cannot hold as written is warned of, with
+    what adpack would read instead; the sample is made all the same."""
+    for name in ("open hat.wav", "kick.wav"):
+        write_wav(os.path.join(work, name), tone(440, 15625, 0.1), 15625)
+    warning = (b"adpcm: warning: open hat.wav: a list cannot name "
+               b"'open hat.pcm' as written: adpack would read 'openhat.pcm'"
+               b"\n")
+    result = run("encode", "open hat.wav", "kick.wav", cwd=work)
+    check(result.returncode == 0 and result.stderr.count(b"\n") == 3 and
+          result.stderr.split(b"\n", 1)[1].startswith(warning) and
+          b"kick.wav: warning" not in result.stderr, result.stderr)
+    check(os.path.exists(os.path.join(work, "open hat.pcm")), "not made")
+    # -o names it: the name written is the one checked; JSON lists it too.
+    result = run("encode", "--json", "-o", "hat*2.pcm", "kick.wav", cwd=work)
+    check(result.returncode == 0 and result.stderr ==
+          b"adpcm: warning: kick.wav: a list cannot name 'hat*2.pcm' as "
+          b"written: adpack would read 'hat'\n", result.stderr)
+    check(json.loads(result.stdout)["warnings"] ==
+          ["a list cannot name 'hat*2.pcm' as written: adpack would read "
+           "'hat'"], result.stdout)
+
+
+CASES = {"Trim": case_trim, "ListNames": case_list_names, "Channels": case_channels, "Together": case_together, "Console": case_console, "Formats": case_formats, "Resampling": case_resampling,
          "StereoAndSizes": case_stereo_and_sizes, "Failures": case_failures,
          "Interrupted": case_interrupted, "Refusals": case_refusals,
          "Json": case_json, "HugeSamples": case_huge_samples,

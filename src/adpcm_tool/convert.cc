@@ -9,6 +9,7 @@
 #include "adpcm/adpcm.h"
 #include "adpcm/encoder.h"
 #include "adpcm_tool/level.h"
+#include "adpcm_tool/list_name.h"
 #include "adpcm_tool/sound_file.h"
 #include "platform/platform.h"
 #include "support/output_file.h"
@@ -288,6 +289,7 @@ bool encode_file(const std::string &input, const std::string &output,
   report->mix_cancels =
       sound.mix_power < sound.loudest_power / 100 &&
       sound.loudest_power > 1e-6 * static_cast<double>(sound.frames);
+  report->list_warning = list_name_warning(output);
   report->trim = options.trim;
   report->trim_db = options.trim_db;
   report->trim_found = analysis.loud;

@@ -26,6 +26,7 @@ struct EncodeReport {
   std::uint64_t clamps = 0;
   std::uint64_t clipped = 0;
   int end_level = 0;
+  std::string list_warning;  // the output's name as a list would read it
   bool mix_cancels = false;  // the channels' mean far below one alone
   bool trim = false;         // --trim given
   bool trim_found = true;    // something rose above its threshold

@@ -32,6 +32,7 @@ std::vector<std::string> warnings(const EncodeReport &report) {
   if (report.trim && !report.trim_found)
     found.push_back("nothing rises above " + fixed(report.trim_db, 1) +
                     " dBFS: --trim cut nothing");
+  if (!report.list_warning.empty()) found.push_back(report.list_warning);
   if (report.clamps > 0)
     found.push_back("the decoder's clamp was hit " +
                     (report.clamps == 1
