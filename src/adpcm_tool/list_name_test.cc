@@ -30,7 +30,17 @@ const NameCase kNameCases[] = {
     {" " + k253, k253.substr(1)},
 };
 
-void PrintTo(const NameCase &c, std::ostream *out) { *out << c.name; }
+// Short and on one line, as a test's name.
+void PrintTo(const NameCase &c, std::ostream *out) {
+  if (c.name.size() > 40) {
+    *out << c.name.size() << " bytes from '" << c.name[0] << "'";
+    return;
+  }
+  for (char byte : c.name)
+    *out << (byte == '\t'   ? "\\t"
+             : byte == '\n' ? "\\n"
+                            : std::string(1, byte));
+}
 
 class ListName : public testing::TestWithParam<NameCase> {};
 
