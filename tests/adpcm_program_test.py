@@ -844,7 +844,52 @@ def case_list_names(work):
            "'hat'"], result.stdout)
 
 
-CASES = {"Trim": case_trim, "ListNames": case_list_names, "Channels": case_channels, "Together": case_together, "Console": case_console, "Formats": case_formats, "Resampling": case_resampling,
+def case_preview(work):
+    """--preview writes each sample decoded, the very WAV decode makes of it,
+    whole or not at all; the sample stands without it."""
+    write_wav(os.path.join(work, "kick.wav"), tone(440, 15625, 0.2), 15625)
+    os.mkdir(os.path.join(work, "other"))
+    result = run("encode", "--preview", "--rate=7813", "--json", "kick.wav",
+                 cwd=work)
+    check((result.returncode, result.stderr) == (0, b""), result.stderr)
+    check(json.loads(result.stdout)["preview"] == "kick.decoded.wav",
+          result.stdout)
+    check(run("decode", "--rate=7813", "-d", "other", "kick.pcm",
+              cwd=work).returncode == 0, "decode fails")
+
+    def contents(name):
+        with open(os.path.join(work, name), "rb") as f:
+            return f.read()
+
+    check(contents("kick.decoded.wav") == contents("other/kick.decoded.wav"),
+          "the preview is not what decode makes")
+    sample = contents("kick.pcm")
+    # An existing preview is an output like the sample: refused before any
+    # work, replaced with --force.
+    os.remove(os.path.join(work, "kick.pcm"))
+    result = run("encode", "--preview", "kick.wav", cwd=work)
+    check((result.returncode, result.stderr) ==
+          (1, b"adpcm: kick.wav: 'kick.decoded.wav' exists (--force "
+              b"replaces it)\n") and
+          listing(work) == ["kick.decoded.wav", "kick.wav", "other"],
+          f"{result.stderr} {listing(work)}")
+    # A preview that cannot be written fails the input, but the sample is
+    # made; nothing of the preview stays.
+    os.remove(os.path.join(work, "kick.decoded.wav"))
+    result = run("encode", "--preview", "--rate=7813", "kick.wav", cwd=work,
+                 env_limit=len(sample) + 100)
+    check(result.returncode == 1 and result.stderr.endswith(
+        b"\nadpcm: kick.wav: no preview: cannot write "
+        b"'kick.decoded.wav': File too large\n"), result.stderr)
+    check(listing(work) == ["kick.pcm", "kick.wav", "other"] and
+          contents("kick.pcm") == sample, listing(work))
+    # Without --preview, no WAV.
+    result = run("encode", "-f", "kick.wav", cwd=work)
+    check(result.returncode == 0 and
+          listing(work) == ["kick.pcm", "kick.wav", "other"], listing(work))
+
+
+CASES = {"Trim": case_trim, "Preview": case_preview, "ListNames": case_list_names, "Channels": case_channels, "Together": case_together, "Console": case_console, "Formats": case_formats, "Resampling": case_resampling,
          "StereoAndSizes": case_stereo_and_sizes, "Failures": case_failures,
          "Interrupted": case_interrupted, "Refusals": case_refusals,
          "Json": case_json, "HugeSamples": case_huge_samples,

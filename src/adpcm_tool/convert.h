@@ -26,10 +26,12 @@ struct EncodeReport {
   std::uint64_t clamps = 0;
   std::uint64_t clipped = 0;
   int end_level = 0;
-  std::string list_warning;  // the output's name as a list would read it
-  bool mix_cancels = false;  // the channels' mean far below one alone
-  bool trim = false;         // --trim given
-  bool trim_found = true;    // something rose above its threshold
+  std::string preview;        // --preview's WAV, once made
+  std::string preview_error;  // or why it was not
+  std::string list_warning;   // the output's name as a list would read it
+  bool mix_cancels = false;   // the channels' mean far below one alone
+  bool trim = false;          // --trim given
+  bool trim_found = true;     // something rose above its threshold
   double trim_db = 0;
   double trimmed_start = 0;  // seconds cut at each end
   double trimmed_end = 0;

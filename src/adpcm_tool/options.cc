@@ -145,6 +145,7 @@ constexpr Option OPTIONS[] = {
     {"--no-settle", nullptr, true, &AdpcmOptions::settle, false},
     {"--json", nullptr, true, &AdpcmOptions::json, true},
     {"--together", nullptr, true, &AdpcmOptions::together, true},
+    {"--preview", nullptr, true, &AdpcmOptions::preview, true},
     {"--trim", nullptr, true, &AdpcmOptions::trim, true, true},
     {"--help", "-h", false, &AdpcmOptions::help, true},
     {"--version", "-V", false, &AdpcmOptions::version, true},
@@ -308,6 +309,8 @@ const char ADPCM_HELP[] =
     "                  the loudest to --peak, so that they keep their levels\n"
     "  --keep-dc       encode: keep the DC offset (no 10 Hz high-pass)\n"
     "  --no-settle     encode: no codes after the end to bring it back to 0\n"
+    "  --preview       encode: also write each sample decoded, as decode\n"
+    "                  would: IN.decoded.wav beside IN.pcm\n"
     "  --json          encode: one JSON object per file on standard output\n"
     "  -h, --help      show this help\n"
     "  -V, --version   show the version\n"

@@ -38,7 +38,9 @@ struct AdpcmOptions {
   double peak_db = -1;
   double gain_db = 0;
   SoundChannel channel = SOUND_MIX;
-  bool together = false;  // one gain for every input
+  bool together = false;
+  bool preview =
+      false;  // the decoded WAV of each sample too  // one gain for every input
   bool trim = false;
   double trim_db = ADPCM_TRIM_DEFAULT_DB;
   bool help = false;

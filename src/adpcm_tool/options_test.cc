@@ -40,8 +40,9 @@ std::string describe(const AdpcmOptions &o) {
       << ", keep_dc " << o.keep_dc << ", settle " << o.settle << ", json "
       << o.json << ", gain " << o.fixed_gain << " " << o.gain_db << ", peak "
       << o.peak_given << " " << o.peak_db << ", together " << o.together
-      << ", channel " << o.channel << ", trim " << o.trim << " " << o.trim_db
-      << ", help " << o.help << ", version " << o.version;
+      << ", preview " << o.preview << ", channel " << o.channel << ", trim "
+      << o.trim << " " << o.trim_db << ", help " << o.help << ", version "
+      << o.version;
   return out.str();
 }
 
@@ -108,6 +109,8 @@ const GoodCase kGoodCases[] = {
       .trim_db = -50}},
     {{"encode", "--trim", "50", "x.wav"},
      {.command = ADPCM_ENCODE, .inputs = {"50", "x.wav"}, .trim = true}},
+    {{"encode", "--preview", "x.wav"},
+     {.command = ADPCM_ENCODE, .inputs = {"x.wav"}, .preview = true}},
     {{"encode", "--channel", "right", "x.wav"},
      {.command = ADPCM_ENCODE, .inputs = {"x.wav"}, .channel = SOUND_RIGHT}},
     {{"encode", "--channel=left", "--channel=mix", "x.wav"},
@@ -186,6 +189,8 @@ const BadCase kBadCases[] = {
      "--channel is left, right or mix, not 'Left'"},
     {{"decode", "--channel", "left", "a.pcm"},
      "--channel is an option of adpcm encode"},
+    {{"decode", "--preview", "a.pcm"},
+     "--preview is an option of adpcm encode"},
     {{"decode", "--trim", "a.pcm"}, "--trim is an option of adpcm encode"},
     {{"encode", "--together", "--gain", "3", "x.wav"},
      "--gain and --together cannot both be given (--gain is one gain for "

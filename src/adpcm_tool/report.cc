@@ -105,6 +105,12 @@ std::string report_json(const EncodeReport &report) {
                             ", \"trimmed_end_seconds\": " +
                             json_number(report.trimmed_end, 6)
                       : "") +
+         (report.preview.empty()
+              ? ""
+              : ", " + json_name("preview", report.preview)) +
+         (report.preview_error.empty()
+              ? ""
+              : ", \"preview_error\": " + json_string(report.preview_error)) +
          ", \"warnings\": [" + warning_list + "]}\n";
 }
 

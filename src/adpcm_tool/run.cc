@@ -167,8 +167,13 @@ bool encode_one(const std::string &input, const AdpcmOptions &options,
                 std::vector<std::string> *made) {
   std::string source = found_name(input);
   std::string output = found_output(source, options, ".pcm");
+  // Named as decode names what it makes of the sample.
+  std::string preview =
+      options.preview ? found_name(with_extension(output, ".decoded.wav")) : "";
   Error error;
-  if (!output_allowed(source, output, options, *made, &error))
+  if (!output_allowed(source, output, options, *made, &error) ||
+      (options.preview &&
+       !output_allowed(source, preview, options, *made, &error)))
     return input_failed(input, error, options);
   Progress progress;
   progress.name = shown_name(input);
@@ -198,6 +203,17 @@ bool encode_one(const std::string &input, const AdpcmOptions &options,
   progress.clear();
   if (!encoded) return input_failed(input, error, options);
   made->push_back(output);
+  // The sample is made whatever becomes of its preview.
+  bool previewed = true;
+  if (options.preview) {
+    previewed = decode_file(output, preview, options, &error);
+    if (previewed) {
+      made->push_back(preview);
+      report.preview = preview;
+    } else {
+      report.preview_error = describe(error);
+    }
+  }
   // As given, so that a script finds its own name in the JSON.
   report.input = input;
   if (options.json) {
@@ -207,7 +223,9 @@ bool encode_one(const std::string &input, const AdpcmOptions &options,
   } else {
     print(PLATFORM_STDERR, report_line(report));
   }
-  return true;
+  if (!previewed)
+    complain(shown_name(input) + ": no preview: " + report.preview_error);
+  return previewed;
 }
 
 bool decode_one(const std::string &input, const AdpcmOptions &options,
