@@ -690,8 +690,9 @@ def case_trim(work):
     report = json.loads(result.stdout)
     # The first sample above -60 dBFS is the kick's second, 7813.
     cut_start = 7813 - 78
-    check(report["trimmed_start_seconds"] == round(cut_start / 15625, 6),
-          report)
+    check(report["trimmed_start_seconds"] == round(cut_start / 15625, 6) and
+          report["input_seconds"] == round((lead + len(kick) + tail) / 15625,
+                                           6), report)
     cut_end = round(report["trimmed_end_seconds"] * 15625)
     # The kick falls below -60 dBFS about 5100 samples in (20000 e^(-i/800)
     # at 33): 78 samples after that stay.
@@ -717,6 +718,25 @@ def case_trim(work):
           b"; trimmed 0.495 s at the start, 0." in result.stderr and
           b"; trimmed 0.495 s at the start, 0.2" not in result.stderr,
           result.stderr)
+    # Resampled, the kept part is still what the reading gives, however
+    # short of the end the second pass stops.
+    write_wav(os.path.join(work, "kick44.wav"),
+              [(0,)] * 3 * lead + [(v,) for v in kick] * 3 + [(0,)] * 44100,
+              44100)
+    for trim in ([], ["--trim"]):
+        result = run("encode", "-f", "--no-settle", "--json", *trim,
+                     "kick44.wav", cwd=work)
+        check(result.returncode == 0, result.stderr)
+        report = json.loads(result.stdout)
+        if not trim:
+            whole = report["samples"]
+            continue
+        cut = round((report["trimmed_start_seconds"] +
+                     report["trimmed_end_seconds"]) * 15625)
+        check(report["input_seconds"] ==
+              round((3 * lead + 3 * len(kick) + 44100) / 44100, 6) and
+              0.95 < report["trimmed_end_seconds"] < 1.2 and
+              abs(report["samples"] - (whole - cut)) <= 1, report)
     # Nothing above the threshold: nothing cut, and said.
     write_wav(os.path.join(work, "hiss.wav"),
               [(int(20 * math.sin(i / 3)),) for i in range(4000)], 15625)

@@ -196,6 +196,7 @@ bool analyse_file(const std::string &input, const AdpcmOptions &options,
   if (!read_sound_file(input.c_str(), options.rate, options.channel, &sound,
                        measure, error, progress))
     return false;
+  analysis->input_frames = sound.frames;
   analysis->peak = leveller.peak;
   analysis->length = leveller.position;
   analysis->loud = leveller.loud;
@@ -260,8 +261,9 @@ bool encode_file(const std::string &input, const std::string &output,
   };
   try {
     adpcm_encoder_start(&encoding.encoder, options.quality);
+    // Past the sound kept, nothing more is wanted.
     if (!read_sound_file(input.c_str(), options.rate, options.channel, &sound,
-                         encode, error, progress)) {
+                         encode, error, progress, keep_to)) {
       output_abandon(&file);
       return false;
     }
@@ -278,7 +280,10 @@ bool encode_file(const std::string &input, const std::string &output,
   report->encoding = sound.encoding;
   report->channels = sound.channels;
   report->input_rate = sound.rate;
-  report->input_seconds = static_cast<double>(sound.frames) / sound.rate;
+  // A trimmed pass may stop short: the first pass read it all.
+  report->input_seconds =
+      static_cast<double>(options.trim ? analysis.input_frames : sound.frames) /
+      sound.rate;
   report->gain_db = gain_db;
   // Under a gain of its own or another's (--together), an input is silent
   // when all of it rounds to 0.
@@ -294,10 +299,10 @@ bool encode_file(const std::string &input, const std::string &output,
   report->trim_db = options.trim_db;
   report->trim_found = analysis.loud;
   if (options.trim) {
-    keep_to = std::min(keep_to, position);
+    keep_to = std::min(keep_to, analysis.length);
     report->trimmed_start = static_cast<double>(keep_from) / options.rate;
     report->trimmed_end =
-        static_cast<double>(position - keep_to) / options.rate;
+        static_cast<double>(analysis.length - keep_to) / options.rate;
   }
   report_encoding(encoding, report);
   return output_finish(&file, options.force, error);

@@ -41,6 +41,7 @@ struct EncodeReport {
 // for --trim, where its sound starts and ends, in samples at the playback
 // rate.
 struct SoundAnalysis {
+  std::uint64_t input_frames = 0;  // at the input's rate
   double peak = 0;
   std::uint64_t length = 0;
   bool loud = false;  // a sample above the --trim threshold

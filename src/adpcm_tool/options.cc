@@ -303,7 +303,7 @@ const char ADPCM_HELP[] =
     "  --peak DB       encode: normalise the peak to DB dBFS (default -1)\n"
     "  --gain DB       encode: a fixed gain instead of normalising\n"
     "  --trim[=DB]     encode: cut silence below DB dBFS (default -60) from\n"
-    "                  both ends, keeping a 5 ms lead-in before the sound\n"
+    "                  both ends, keeping 5 ms on either side of the sound\n"
     "  --channel C     encode: left, right or mix (default), their mean\n"
     "  --together      encode: one gain for every input, the one that brings\n"
     "                  the loudest to --peak, so that they keep their levels\n"

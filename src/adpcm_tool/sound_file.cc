@@ -119,7 +119,8 @@ bool pass_on(std::vector<float> *pending, std::size_t keep,
 
 bool read_sound_file(const char *name, unsigned rate, SoundChannel channel,
                      SoundInput *sound, const SoundSink &sink, Error *error,
-                     const std::function<void(double)> &progress) {
+                     const std::function<void(double)> &progress,
+                     std::uint64_t enough) {
   SF_INFO info = {};
   OpenSoundFile open;
   open.file = sf_open(name, SFM_READ, &info);
@@ -183,6 +184,10 @@ bool read_sound_file(const char *name, unsigned rate, SoundChannel channel,
               pass_on(&pending, HELD, &passed, sink, error);
     }
     if (!going) return false;
+    if (channels > 1 && channel == SOUND_MIX)
+      sound->loudest_power = *std::max_element(powers.begin(), powers.end());
+    // The rest is not wanted: the frames are the header's.
+    if (passed >= enough) return true;
     if (progress && sound->frames > 0)
       progress(static_cast<double>(read_frames) /
                static_cast<double>(sound->frames));
@@ -194,8 +199,6 @@ bool read_sound_file(const char *name, unsigned rate, SoundChannel channel,
     return false;
   }
   sound->frames = read_frames;
-  if (channels > 1 && channel == SOUND_MIX)
-    sound->loudest_power = *std::max_element(powers.begin(), powers.end());
   if (!convert) return true;
   auto wanted = static_cast<std::uint64_t>(
       std::llround(static_cast<double>(read_frames) * rate / sound->rate));

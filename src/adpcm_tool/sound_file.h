@@ -35,9 +35,12 @@ using SoundSink =
 
 // Reads name, converts it to mono (channel) at rate and hands it to sink
 // block by block, so that no more than a block is ever held; progress, when
-// set, is told the fraction read from time to time.
+// set, is told the fraction read from time to time. Once enough samples
+// have been handed on, the reading may stop short of the end (a block or
+// so past enough), its frames left as the header gives them.
 bool read_sound_file(const char *name, unsigned rate, SoundChannel channel,
                      SoundInput *sound, const SoundSink &sink, Error *error,
-                     const std::function<void(double)> &progress = {});
+                     const std::function<void(double)> &progress = {},
+                     std::uint64_t enough = UINT64_MAX);
 
 #endif
