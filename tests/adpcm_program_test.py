@@ -658,7 +658,258 @@ def case_console(work):
           f"{process.stderr!r}")
 
 
-CASES = {"Console": case_console, "Formats": case_formats, "Resampling": case_resampling,
+def read_decoded(path):
+    """The 12-bit values of a WAV that adpcm decode made."""
+    with wave.open(path) as reader:
+        return [v // 16 for v in
+                array.array("h", reader.readframes(reader.getnframes()))]
+
+
+def onset(signal, level=8):
+    return next(i for i, v in enumerate(signal) if abs(v) >= level)
+
+
+def case_trim(work):
+    """--trim cuts the silence at both ends but never the attack: a kick
+    half a second into silence starts 5 ms (78 samples) into its sample,
+    where the untrimmed sample has it, to the sample."""
+    lead, tail = 7812, 3000
+    kick = [int(20000 * math.exp(-i / 800) *
+                math.sin(2 * math.pi * 60 * i / 15625)) for i in range(6000)]
+    write_wav(os.path.join(work, "kick.wav"),
+              [(0,)] * lead + [(v,) for v in kick] + [(0,)] * tail, 15625)
+    whole = run("encode", "--no-settle", "-o", "whole.pcm", "kick.wav",
+                cwd=work)
+    check(whole.returncode == 0 and b"trimmed" not in whole.stderr,
+          whole.stderr)
+    check(os.path.getsize(os.path.join(work, "whole.pcm")) * 2 ==
+          lead + len(kick) + tail, "cut without --trim")
+    result = run("encode", "--no-settle", "--trim", "--json", "-o",
+                 "trim.pcm", "kick.wav", cwd=work)
+    check((result.returncode, result.stderr) == (0, b""), result.stderr)
+    report = json.loads(result.stdout)
+    # The first sample above -60 dBFS is the kick's second, 7813.
+    cut_start = 7813 - 78
+    check(report["trimmed_start_seconds"] == round(cut_start / 15625, 6) and
+          report["input_seconds"] == round((lead + len(kick) + tail) / 15625,
+                                           6), report)
+    cut_end = round(report["trimmed_end_seconds"] * 15625)
+    # The kick falls below -60 dBFS about 5100 samples in (20000 e^(-i/800)
+    # at 33): 78 samples after that stay.
+    check(4900 < len(kick) - (cut_end - tail) - 78 < 5150 and
+          report["samples"] == lead + len(kick) + tail - cut_start - cut_end,
+          report)
+    for name in ("whole.pcm", "trim.pcm"):
+        check(run("decode", name, cwd=work).returncode == 0, name)
+    whole = read_decoded(os.path.join(work, "whole.decoded.wav"))
+    trimmed = read_decoded(os.path.join(work, "trim.decoded.wav"))
+    # The search may start the rise a sample early, but alike in both.
+    check(onset(trimmed) in (77, 78) and
+          onset(whole) - cut_start == onset(trimmed),
+          f"the kick starts at {onset(trimmed)}, "
+          f"{onset(whole) - cut_start} untrimmed")
+    # The encoder's search may differ by a step or two, never by a shift.
+    worst = max(abs(a - b) for a, b in zip(trimmed, whole[cut_start:]))
+    check(worst <= 16, f"the kept sound differs by up to {worst}")
+    # An attached value moves the threshold; the text line says the cut.
+    result = run("encode", "--no-settle", "--trim=-20", "-f", "-o",
+                 "trim.pcm", "kick.wav", cwd=work)
+    check(result.returncode == 0 and
+          b"; trimmed 0.495 s at the start, 0." in result.stderr and
+          b"; trimmed 0.495 s at the start, 0.2" not in result.stderr,
+          result.stderr)
+    # Resampled, the kept part is still what the reading gives, however
+    # short of the end the second pass stops.
+    write_wav(os.path.join(work, "kick44.wav"),
+              [(0,)] * 3 * lead + [(v,) for v in kick] * 3 + [(0,)] * 44100,
+              44100)
+    for trim in ([], ["--trim"]):
+        result = run("encode", "-f", "--no-settle", "--json", *trim,
+                     "kick44.wav", cwd=work)
+        check(result.returncode == 0, result.stderr)
+        report = json.loads(result.stdout)
+        if not trim:
+            whole = report["samples"]
+            continue
+        cut = round((report["trimmed_start_seconds"] +
+                     report["trimmed_end_seconds"]) * 15625)
+        check(report["input_seconds"] ==
+              round((3 * lead + 3 * len(kick) + 44100) / 44100, 6) and
+              0.95 < report["trimmed_end_seconds"] < 1.2 and
+              abs(report["samples"] - (whole - cut)) <= 1, report)
+    # Nothing above the threshold: nothing cut, and said.
+    write_wav(os.path.join(work, "hiss.wav"),
+              [(int(20 * math.sin(i / 3)),) for i in range(4000)], 15625)
+    result = run("encode", "--trim", "hiss.wav", cwd=work)
+    check(result.returncode == 0 and result.stderr.endswith(
+        b"; trimmed 0.000 s at the start, 0.000 s at the end\n"
+        b"adpcm: warning: hiss.wav: nothing rises above -60.0 dBFS: --trim "
+        b"cut nothing\n"), result.stderr)
+
+
+def level_db(signal):
+    """The peak of a tone, from its RMS, which the codec's noise hardly
+    moves, in dB of full scale."""
+    rms = math.sqrt(sum(v * v for v in signal) / len(signal))
+    return 20 * math.log10(rms * math.sqrt(2) / 2048)
+
+
+def case_together(work):
+    """--together: one gain for the kit, that brings the loudest to --peak,
+    so that two inputs 18 dB apart come out 18 dB apart; alone, each is
+    brought to --peak."""
+    loud = 0.5
+    quiet = loud * 10 ** (-18 / 20)
+    write_wav(os.path.join(work, "snare.wav"), tone(440, 15625, 0.3, loud),
+              15625)
+    write_wav(os.path.join(work, "hat.wav"), tone(3000, 15625, 0.3, quiet),
+              15625)
+    for options, apart in ((["--together"], 18),
+                           (["--together", "--peak=-6"], 18), ([], 0)):
+        result = run("encode", "-f", "--json", *options, "snare.wav",
+                     "absent.wav", "hat.wav", cwd=work)
+        check(result.returncode == 1 and result.stderr ==
+              b"adpcm: absent.wav: names no file\n", result.stderr)
+        objects = [json.loads(line) for line in result.stdout.splitlines()]
+        check([o["input"] for o in objects] ==
+              (["absent.wav", "snare.wav", "hat.wav"] if options else
+               ["snare.wav", "absent.wav", "hat.wav"]), objects)
+        levels = {}
+        for name in ("snare", "hat"):
+            check(run("decode", "-f", name + ".pcm", cwd=work).returncode
+                  == 0, name)
+            levels[name] = level_db(read_decoded(
+                os.path.join(work, name + ".decoded.wav"))[100:-100])
+        difference = levels["snare"] - levels["hat"]
+        check(abs(difference - apart) <= 0.5,
+              f"{options}: {difference:.2f} dB apart")
+        peak = -6 if "--peak=-6" in options else -1
+        check(abs(levels["snare"] - peak) <= 0.5, f"{options}: {levels}")
+        # The report gives each input the gain it got.
+        by_name = {o["input"]: o["gain_db"] for o in objects if "gain_db" in o}
+        if options:
+            check(by_name["snare.wav"] == by_name["hat.wav"], objects)
+        else:
+            check(abs(by_name["hat.wav"] - by_name["snare.wav"] - 18) < 0.5,
+                  objects)
+
+
+def case_channels(work):
+    """--channel takes one channel alone; a mix whose channels cancel says
+    so, naming --channel."""
+    a440 = tone(440, 15625, 0.3)
+    write_wav(os.path.join(work, "cancel.wav"), [(v, -v) for (v,) in a440],
+              15625, channels=2)
+    write_wav(os.path.join(work, "two.wav"),
+              [(v, w) for (v,), (w,) in zip(a440, tone(1000, 15625, 0.3))],
+              15625, channels=2)
+    write_wav(os.path.join(work, "mono.wav"), a440, 15625)
+    warning = (b"adpcm: warning: cancel.wav: the channels cancel each other "
+               b"in the mix: --channel left or --channel right takes one "
+               b"alone\n")
+    for options, name, frequency, warned in (
+            ([], "cancel", None, True),
+            (["--channel=mix"], "cancel", None, True),
+            (["--channel", "left"], "cancel", 440, False),
+            (["--channel", "right"], "cancel", 440, False),
+            ([], "two", None, False),
+            (["--channel", "left"], "two", 440, False),
+            (["--channel", "right"], "two", 1000, False)):
+        result = run("encode", "-f", *options, name + ".wav", cwd=work)
+        check(result.returncode == 0 and
+              result.stderr.endswith(warning) == warned and
+              (b"--channel" in result.stderr) == warned,
+              f"{options} {name}: {result.stderr}")
+        signal = decoded(os.path.join(work, name + ".pcm"))
+        if frequency:
+            check(abs(crossings(signal[:4000]) - frequency) < 5 and
+                  abs(level_db(signal[100:4000]) + 1) < 0.5,
+                  f"{options} {name}: not the {frequency} Hz channel")
+    # The mean of the channels: silence, and said so too.
+    result = run("encode", "-f", "cancel.wav", cwd=work)
+    check(b"cancel.wav: the input is silent\n" + warning in result.stderr,
+          result.stderr)
+    # A mono input's one channel is either.
+    samples = set()
+    for channel in ("mix", "left", "right"):
+        result = run("encode", "-f", "--channel", channel, "mono.wav",
+                     cwd=work)
+        check((result.returncode, result.stderr.count(b"\n")) == (0, 1),
+              result.stderr)
+        with open(os.path.join(work, "mono.pcm"), "rb") as f:
+            samples.add(f.read())
+    check(len(samples) == 1, "a mono input's channel differs")
+
+
+def case_list_names(work):
+    """A sample whose name a list cannot hold as written is warned of, with
+    what adpack would read instead; the sample is made all the same."""
+    for name in ("open hat.wav", "kick.wav"):
+        write_wav(os.path.join(work, name), tone(440, 15625, 0.1), 15625)
+    warning = (b"adpcm: warning: open hat.wav: a list cannot name "
+               b"'open hat.pcm' as written: adpack would read 'openhat.pcm'"
+               b"\n")
+    result = run("encode", "open hat.wav", "kick.wav", cwd=work)
+    check(result.returncode == 0 and result.stderr.count(b"\n") == 3 and
+          result.stderr.split(b"\n", 1)[1].startswith(warning) and
+          b"kick.wav: warning" not in result.stderr, result.stderr)
+    check(os.path.exists(os.path.join(work, "open hat.pcm")), "not made")
+    # -o names it: the name written is the one checked; JSON lists it too.
+    result = run("encode", "--json", "-o", "hat*2.pcm", "kick.wav", cwd=work)
+    check(result.returncode == 0 and result.stderr ==
+          b"adpcm: warning: kick.wav: a list cannot name 'hat*2.pcm' as "
+          b"written: adpack would read 'hat'\n", result.stderr)
+    check(json.loads(result.stdout)["warnings"] ==
+          ["a list cannot name 'hat*2.pcm' as written: adpack would read "
+           "'hat'"], result.stdout)
+
+
+def case_preview(work):
+    """--preview writes each sample decoded, the very WAV decode makes of it,
+    whole or not at all; the sample stands without it."""
+    write_wav(os.path.join(work, "kick.wav"), tone(440, 15625, 0.2), 15625)
+    os.mkdir(os.path.join(work, "other"))
+    result = run("encode", "--preview", "--rate=7813", "--json", "kick.wav",
+                 cwd=work)
+    check((result.returncode, result.stderr) == (0, b""), result.stderr)
+    check(json.loads(result.stdout)["preview"] == "kick.decoded.wav",
+          result.stdout)
+    check(run("decode", "--rate=7813", "-d", "other", "kick.pcm",
+              cwd=work).returncode == 0, "decode fails")
+
+    def contents(name):
+        with open(os.path.join(work, name), "rb") as f:
+            return f.read()
+
+    check(contents("kick.decoded.wav") == contents("other/kick.decoded.wav"),
+          "the preview is not what decode makes")
+    sample = contents("kick.pcm")
+    # An existing preview is an output like the sample: refused before any
+    # work, replaced with --force.
+    os.remove(os.path.join(work, "kick.pcm"))
+    result = run("encode", "--preview", "kick.wav", cwd=work)
+    check((result.returncode, result.stderr) ==
+          (1, b"adpcm: kick.wav: 'kick.decoded.wav' exists (--force "
+              b"replaces it)\n") and
+          listing(work) == ["kick.decoded.wav", "kick.wav", "other"],
+          f"{result.stderr} {listing(work)}")
+    # A preview that cannot be written fails the input, but the sample is
+    # made; nothing of the preview stays.
+    os.remove(os.path.join(work, "kick.decoded.wav"))
+    result = run("encode", "--preview", "--rate=7813", "kick.wav", cwd=work,
+                 env_limit=len(sample) + 100)
+    check(result.returncode == 1 and result.stderr.endswith(
+        b"\nadpcm: kick.wav: no preview: cannot write "
+        b"'kick.decoded.wav': File too large\n"), result.stderr)
+    check(listing(work) == ["kick.pcm", "kick.wav", "other"] and
+          contents("kick.pcm") == sample, listing(work))
+    # Without --preview, no WAV.
+    result = run("encode", "-f", "kick.wav", cwd=work)
+    check(result.returncode == 0 and
+          listing(work) == ["kick.pcm", "kick.wav", "other"], listing(work))
+
+
+CASES = {"Trim": case_trim, "Preview": case_preview, "ListNames": case_list_names, "Channels": case_channels, "Together": case_together, "Console": case_console, "Formats": case_formats, "Resampling": case_resampling,
          "StereoAndSizes": case_stereo_and_sizes, "Failures": case_failures,
          "Interrupted": case_interrupted, "Refusals": case_refusals,
          "Json": case_json, "HugeSamples": case_huge_samples,

@@ -1,18 +1,25 @@
 #include "adpcm_tool/convert.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <new>
 #include <vector>
 
 #include "adpcm/adpcm.h"
 #include "adpcm/encoder.h"
 #include "adpcm_tool/level.h"
+#include "adpcm_tool/list_name.h"
 #include "adpcm_tool/sound_file.h"
 #include "platform/platform.h"
 #include "support/output_file.h"
 #include "wav/wav.h"
 
 namespace {
+
+// --trim keeps this much before the first sound above the threshold, so that
+// an attack's first rise stays whole, and as much after the last.
+constexpr double TRIM_MARGIN_SECONDS = 0.005;
 
 bool is_separator(char c) { return c == '/' || c == '\\'; }
 
@@ -108,15 +115,6 @@ void report_encoding(const Encoding &encoding, EncodeReport *report) {
                                 0.25 * static_cast<double>(encoding.compared)));
 }
 
-// The progress of one pass of passes over the input.
-std::function<void(double)> pass_progress(
-    const std::function<void(double)> &progress, int pass, int passes) {
-  if (!progress) return {};
-  return [&progress, pass, passes](double done) {
-    progress((pass + done) / passes);
-  };
-}
-
 // The coded bytes read and decoded a block at a time, each block's WAV
 // bytes handed to output as they come.
 constexpr std::size_t DECODE_BLOCK_BYTES = 65536;
@@ -174,33 +172,65 @@ std::string output_name(const std::string &input, const AdpcmOptions &options,
   return directory + stem;
 }
 
+bool needs_analysis(const AdpcmOptions &options) {
+  return !options.fixed_gain || options.trim;
+}
+
+bool analyse_file(const std::string &input, const AdpcmOptions &options,
+                  SoundAnalysis *analysis, Error *error,
+                  const std::function<void(double)> &progress) {
+  SoundInput sound;
+  Leveller leveller;
+  leveller_start(&leveller, options.rate, options.keep_dc);
+  double threshold = std::pow(10.0, options.trim_db / 20);
+  std::vector<float> block;
+  auto measure = [&](const float *samples, std::size_t count, Error *) {
+    block.assign(samples, samples + count);
+    leveller_filter(&leveller, block.data(), count);
+    if (options.trim)
+      leveller_find_sound(&leveller, block.data(), count, threshold);
+    else
+      leveller.position += count;
+    return true;
+  };
+  if (!read_sound_file(input.c_str(), options.rate, options.channel, &sound,
+                       measure, error, progress))
+    return false;
+  analysis->input_frames = sound.frames;
+  analysis->peak = leveller.peak;
+  analysis->length = leveller.position;
+  analysis->loud = leveller.loud;
+  analysis->first_loud = leveller.first_loud;
+  analysis->last_loud = leveller.last_loud;
+  return true;
+}
+
+double encode_gain_db(const AdpcmOptions &options, double peak, bool *silent) {
+  *silent = false;
+  if (options.fixed_gain) return options.gain_db;
+  LevelSettings settings;
+  settings.peak_db = options.peak_db;
+  return normalising_gain_db(settings, peak, silent);
+}
+
 bool encode_file(const std::string &input, const std::string &output,
-                 const AdpcmOptions &options, EncodeReport *report,
+                 const AdpcmOptions &options, const SoundAnalysis &analysis,
+                 double gain_db, bool silent, EncodeReport *report,
                  Error *error, const std::function<void(double)> &progress) {
   report->input = input;
   report->output = output;
   report->rate = options.rate;
-  LevelSettings settings;
-  settings.peak_db = options.peak_db;
+  // What is kept: [keep_from, keep_to) of the signal at the playback rate.
+  std::uint64_t keep_from = 0, keep_to = UINT64_MAX;
+  if (options.trim && analysis.loud) {
+    auto margin = static_cast<std::uint64_t>(
+        std::llround(TRIM_MARGIN_SECONDS * options.rate));
+    keep_from = analysis.first_loud > margin ? analysis.first_loud - margin : 0;
+    keep_to = std::min(analysis.last_loud + 1 + margin, analysis.length);
+  }
   SoundInput sound;
   Leveller leveller;
   std::vector<float> block;
-  int passes = options.fixed_gain ? 1 : 2;
-  // Normalising needs the peak before the first target: a pass of its own.
-  double gain_db = options.gain_db;
-  bool silent = false;
-  if (!options.fixed_gain) {
-    leveller_start(&leveller, options.rate, options.keep_dc);
-    auto peak = [&](const float *samples, std::size_t count, Error *) {
-      block.assign(samples, samples + count);
-      leveller_filter(&leveller, block.data(), count);
-      return true;
-    };
-    if (!read_sound_file(input.c_str(), options.rate, &sound, peak, error,
-                         pass_progress(progress, 0, passes)))
-      return false;
-    gain_db = normalising_gain_db(settings, leveller.peak, &silent);
-  }
   leveller_start(&leveller, options.rate, options.keep_dc);
   leveller_set_gain(&leveller, gain_db, silent);
   OutputFile file;
@@ -208,13 +238,22 @@ bool encode_file(const std::string &input, const std::string &output,
   Encoding encoding;
   encoding.output = &file;
   std::vector<std::int16_t> targets;
+  std::uint64_t position = 0;
   auto encode = [&](const float *samples, std::size_t count, Error *failure) {
     try {
       block.assign(samples, samples + count);
+      // The filter runs over what is cut too, so that what is kept is what
+      // it would be untrimmed.
       leveller_filter(&leveller, block.data(), count);
-      targets.resize(count);
-      leveller_targets(&leveller, block.data(), count, targets.data());
-      return encode_targets(&encoding, targets.data(), count, failure);
+      std::uint64_t from = std::clamp(keep_from, position, position + count);
+      std::uint64_t to = std::clamp(keep_to, position, position + count);
+      auto at = static_cast<std::size_t>(from - position);
+      auto kept = static_cast<std::size_t>(to - from);
+      position += count;
+      if (kept == 0) return true;
+      targets.resize(kept);
+      leveller_targets(&leveller, block.data() + at, kept, targets.data());
+      return encode_targets(&encoding, targets.data(), kept, failure);
     } catch (const std::bad_alloc &) {
       *failure = plain_error("not enough memory");
       return false;
@@ -222,8 +261,9 @@ bool encode_file(const std::string &input, const std::string &output,
   };
   try {
     adpcm_encoder_start(&encoding.encoder, options.quality);
-    if (!read_sound_file(input.c_str(), options.rate, &sound, encode, error,
-                         pass_progress(progress, passes - 1, passes))) {
+    // Past the sound kept, nothing more is wanted.
+    if (!read_sound_file(input.c_str(), options.rate, options.channel, &sound,
+                         encode, error, progress, keep_to)) {
       output_abandon(&file);
       return false;
     }
@@ -240,10 +280,30 @@ bool encode_file(const std::string &input, const std::string &output,
   report->encoding = sound.encoding;
   report->channels = sound.channels;
   report->input_rate = sound.rate;
-  report->input_seconds = static_cast<double>(sound.frames) / sound.rate;
+  // A trimmed pass may stop short: the first pass read it all.
+  report->input_seconds =
+      static_cast<double>(options.trim ? analysis.input_frames : sound.frames) /
+      sound.rate;
   report->gain_db = gain_db;
-  report->silent = options.fixed_gain ? !leveller.sounding : silent;
+  // Under a gain of its own or another's (--together), an input is silent
+  // when all of it rounds to 0.
+  report->silent = !leveller.sounding;
   report->clipped = leveller.clipped;
+  // The mean of the channels 20 dB below the loudest alone, and that one
+  // above -60 dBFS: what is left is mostly what the channels do not share.
+  report->mix_cancels =
+      sound.mix_power < sound.loudest_power / 100 &&
+      sound.loudest_power > 1e-6 * static_cast<double>(sound.frames);
+  report->list_warning = list_name_warning(output);
+  report->trim = options.trim;
+  report->trim_db = options.trim_db;
+  report->trim_found = analysis.loud;
+  if (options.trim) {
+    keep_to = std::min(keep_to, analysis.length);
+    report->trimmed_start = static_cast<double>(keep_from) / options.rate;
+    report->trimmed_end =
+        static_cast<double>(analysis.length - keep_to) / options.rate;
+  }
   report_encoding(encoding, report);
   return output_finish(&file, options.force, error);
 }

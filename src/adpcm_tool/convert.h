@@ -26,6 +26,26 @@ struct EncodeReport {
   std::uint64_t clamps = 0;
   std::uint64_t clipped = 0;
   int end_level = 0;
+  std::string preview;        // --preview's WAV, once made
+  std::string preview_error;  // or why it was not
+  std::string list_warning;   // the output's name as a list would read it
+  bool mix_cancels = false;   // the channels' mean far below one alone
+  bool trim = false;          // --trim given
+  bool trim_found = true;     // something rose above its threshold
+  double trim_db = 0;
+  double trimmed_start = 0;  // seconds cut at each end
+  double trimmed_end = 0;
+};
+
+// What a first pass over an input finds: its peak after the high-pass and,
+// for --trim, where its sound starts and ends, in samples at the playback
+// rate.
+struct SoundAnalysis {
+  std::uint64_t input_frames = 0;  // at the input's rate
+  double peak = 0;
+  std::uint64_t length = 0;
+  bool loud = false;  // a sample above the --trim threshold
+  std::uint64_t first_loud = 0, last_loud = 0;
 };
 
 // name with the extension of its last component (from its last dot, not a
@@ -37,9 +57,25 @@ std::string with_extension(const std::string &name, const char *extension);
 std::string output_name(const std::string &input, const AdpcmOptions &options,
                         const char *extension);
 
-// Encodes input into output. progress, when set, hears the fraction done.
+// Whether encoding needs a first pass over the input: normalising needs its
+// peak, --trim where its sound is. Without one, the input is read once.
+bool needs_analysis(const AdpcmOptions &options);
+
+// The first pass over input. progress, when set, hears the fraction done.
+bool analyse_file(const std::string &input, const AdpcmOptions &options,
+                  SoundAnalysis *analysis, Error *error,
+                  const std::function<void(double)> &progress);
+
+// The gain for an input whose filtered peak is peak (the loudest input's,
+// with --together): --gain's, or the one that brings it to --peak. *silent
+// when normalising would only blow up noise.
+double encode_gain_db(const AdpcmOptions &options, double peak, bool *silent);
+
+// Encodes input into output at gain_db, cut as analysis says with --trim
+// (analysis is the first pass's where needs_analysis, else unused).
 bool encode_file(const std::string &input, const std::string &output,
-                 const AdpcmOptions &options, EncodeReport *report,
+                 const AdpcmOptions &options, const SoundAnalysis &analysis,
+                 double gain_db, bool silent, EncodeReport *report,
                  Error *error, const std::function<void(double)> &progress);
 
 // Decodes the sample input into the WAV file output, a block at a time, so

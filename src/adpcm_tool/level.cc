@@ -35,6 +35,18 @@ void leveller_filter(Leveller *leveller, float *samples, std::size_t count) {
   leveller->peak = peak;
 }
 
+void leveller_find_sound(Leveller *leveller, const float *samples,
+                         std::size_t count, double threshold) {
+  for (std::size_t i = 0; i < count; ++i) {
+    if (std::fabs(samples[i]) <= threshold) continue;
+    std::uint64_t at = leveller->position + i;
+    if (!leveller->loud) leveller->first_loud = at;
+    leveller->loud = true;
+    leveller->last_loud = at;
+  }
+  leveller->position += count;
+}
+
 double normalising_gain_db(const LevelSettings &settings, double peak,
                            bool *silent) {
   *silent = peak * FULL_SCALE < 1;

@@ -24,6 +24,11 @@ struct Leveller {
   bool silent = false;        // every target 0
   bool sounding = false;      // a target was not 0
   std::uint64_t clipped = 0;  // targets beyond the 12-bit range
+  // Where the filtered signal rises above a threshold, in samples from the
+  // start: first and last, when loud.
+  std::uint64_t position = 0;
+  bool loud = false;
+  std::uint64_t first_loud = 0, last_loud = 0;
 };
 
 // Starts a pass over a signal at rate.
@@ -31,6 +36,11 @@ void leveller_start(Leveller *leveller, unsigned rate, bool keep_dc);
 
 // Takes the DC out of count samples, in place, and follows their peak.
 void leveller_filter(Leveller *leveller, float *samples, std::size_t count);
+
+// Follows where count filtered samples rise above threshold (of full scale
+// 1.0), and counts them into the position.
+void leveller_find_sound(Leveller *leveller, const float *samples,
+                         std::size_t count, double threshold);
 
 // The gain in dB (against full scale 1.0 = 2048) that brings a filtered
 // signal of peak to settings.peak_db, and whether the signal counts as

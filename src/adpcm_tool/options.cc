@@ -45,6 +45,18 @@ bool parse_quality(const char *text, AdpcmQuality *quality) {
   return true;
 }
 
+bool parse_channel(const char *text, SoundChannel *channel) {
+  if (std::strcmp(text, "mix") == 0)
+    *channel = SOUND_MIX;
+  else if (std::strcmp(text, "left") == 0)
+    *channel = SOUND_LEFT;
+  else if (std::strcmp(text, "right") == 0)
+    *channel = SOUND_RIGHT;
+  else
+    return false;
+  return true;
+}
+
 // An option that takes a value: its value, from "--name=value" or the next
 // argument.
 int take_value(const char *name, const char *attached, int argc, char **argv,
@@ -86,6 +98,16 @@ int apply(const std::string &name, const char *value, AdpcmOptions *options,
     }
     *error = std::string("--gain takes decibels from -60 to 60, not '") +
              value + "'";
+  } else if (name == "--channel") {
+    if (parse_channel(value, &options->channel)) return 0;
+    *error =
+        std::string("--channel is left, right or mix, not '") + value + "'";
+  } else if (name == "--trim") {
+    if (parse_decibels(value, -120, 0, &options->trim_db)) return 0;
+    *error = std::string(
+                 "--trim takes decibels from -120 to 0 (--trim=-50), "
+                 "not '") +
+             value + "'";
   } else if (name == "-o") {
     // "-" would be read as the standard output, which adpcm never writes.
     if (*value != '\0' && std::string(value) != "-") {
@@ -111,6 +133,9 @@ struct Option {
   bool encode_only;
   bool AdpcmOptions::*flag;  // null: the option takes a value
   bool flag_value;
+  // A flag that may also be given a value, attached only (--trim=-50): a
+  // word after it is a file.
+  bool value_optional = false;
 };
 
 // Every option; the help must name each of them.
@@ -119,12 +144,16 @@ constexpr Option OPTIONS[] = {
     {"--keep-dc", nullptr, true, &AdpcmOptions::keep_dc, true},
     {"--no-settle", nullptr, true, &AdpcmOptions::settle, false},
     {"--json", nullptr, true, &AdpcmOptions::json, true},
+    {"--together", nullptr, true, &AdpcmOptions::together, true},
+    {"--preview", nullptr, true, &AdpcmOptions::preview, true},
+    {"--trim", nullptr, true, &AdpcmOptions::trim, true, true},
     {"--help", "-h", false, &AdpcmOptions::help, true},
     {"--version", "-V", false, &AdpcmOptions::version, true},
     {"--rate", nullptr, false, nullptr, false},
     {"--quality", nullptr, true, nullptr, false},
     {"--peak", nullptr, true, nullptr, false},
     {"--gain", nullptr, true, nullptr, false},
+    {"--channel", nullptr, true, nullptr, false},
     {"-o", nullptr, false, nullptr, false},
     {"-d", nullptr, false, nullptr, false},
 };
@@ -165,6 +194,10 @@ int take_option(const char *argument, int argc, char **argv, int *next,
     return -1;
   }
   if (option->flag) {
+    if (attached && option->value_optional) {
+      options->*option->flag = option->flag_value;
+      return apply(name, attached, options, error);
+    }
     if (attached) {
       *error = name + " takes no value";
       return -1;
@@ -233,6 +266,12 @@ int parse_adpcm_options(int argc, char **argv, AdpcmOptions *options,
     *error = "--gain and --peak cannot both be given";
     return -1;
   }
+  if (options->fixed_gain && options->together) {
+    *error =
+        "--gain and --together cannot both be given (--gain is one gain "
+        "for every input already)";
+    return -1;
+  }
   return 0;
 }
 
@@ -263,8 +302,15 @@ const char ADPCM_HELP[] =
     "  --quality Q     encode: fast, good (default) or best\n"
     "  --peak DB       encode: normalise the peak to DB dBFS (default -1)\n"
     "  --gain DB       encode: a fixed gain instead of normalising\n"
+    "  --trim[=DB]     encode: cut silence below DB dBFS (default -60) from\n"
+    "                  both ends, keeping 5 ms on either side of the sound\n"
+    "  --channel C     encode: left, right or mix (default), their mean\n"
+    "  --together      encode: one gain for every input, the one that brings\n"
+    "                  the loudest to --peak, so that they keep their levels\n"
     "  --keep-dc       encode: keep the DC offset (no 10 Hz high-pass)\n"
     "  --no-settle     encode: no codes after the end to bring it back to 0\n"
+    "  --preview       encode: also write each sample decoded, as decode\n"
+    "                  would: IN.decoded.wav beside IN.pcm\n"
     "  --json          encode: one JSON object per file on standard output\n"
     "  -h, --help      show this help\n"
     "  -V, --version   show the version\n"

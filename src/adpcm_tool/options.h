@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "adpcm/encoder.h"
+#include "adpcm_tool/sound_file.h"
 
 constexpr unsigned ADPCM_RATE_MIN = 1000;
 constexpr unsigned ADPCM_RATE_MAX = 48000;
@@ -14,6 +15,10 @@ constexpr unsigned ADPCM_RATE_MAX = 48000;
 constexpr int ADPCM_OK = 0;
 constexpr int ADPCM_FAILED = 1;
 constexpr int ADPCM_USAGE = 2;
+
+// --trim alone: about two steps of the 12-bit range at unity gain, where the
+// chip plays little more than its own rounding.
+constexpr double ADPCM_TRIM_DEFAULT_DB = -60;
 
 enum AdpcmCommand { ADPCM_NO_COMMAND, ADPCM_ENCODE, ADPCM_DECODE };
 
@@ -32,6 +37,12 @@ struct AdpcmOptions {
   bool peak_given = false;
   double peak_db = -1;
   double gain_db = 0;
+  SoundChannel channel = SOUND_MIX;
+  bool together = false;
+  bool preview =
+      false;  // the decoded WAV of each sample too  // one gain for every input
+  bool trim = false;
+  double trim_db = ADPCM_TRIM_DEFAULT_DB;
   bool help = false;
   bool version = false;
 };

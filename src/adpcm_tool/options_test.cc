@@ -39,7 +39,9 @@ std::string describe(const AdpcmOptions &o) {
       << o.rate << ", quality " << o.quality << ", force " << o.force
       << ", keep_dc " << o.keep_dc << ", settle " << o.settle << ", json "
       << o.json << ", gain " << o.fixed_gain << " " << o.gain_db << ", peak "
-      << o.peak_given << " " << o.peak_db << ", help " << o.help << ", version "
+      << o.peak_given << " " << o.peak_db << ", together " << o.together
+      << ", preview " << o.preview << ", channel " << o.channel << ", trim "
+      << o.trim << " " << o.trim_db << ", help " << o.help << ", version "
       << o.version;
   return out.str();
 }
@@ -97,6 +99,28 @@ const GoodCase kGoodCases[] = {
       .inputs = {"x.wav", "-y.wav", "--json"},
       .quality = ADPCM_QUALITY_FAST}},
     {{"decode", "-"}, {.command = ADPCM_DECODE, .inputs = {"-"}}},
+    // --trim's value is attached or absent: a word after it is a file.
+    {{"encode", "--trim", "x.wav"},
+     {.command = ADPCM_ENCODE, .inputs = {"x.wav"}, .trim = true}},
+    {{"encode", "--trim=-50", "x.wav", "--trim"},
+     {.command = ADPCM_ENCODE,
+      .inputs = {"x.wav"},
+      .trim = true,
+      .trim_db = -50}},
+    {{"encode", "--trim", "50", "x.wav"},
+     {.command = ADPCM_ENCODE, .inputs = {"50", "x.wav"}, .trim = true}},
+    {{"encode", "--preview", "x.wav"},
+     {.command = ADPCM_ENCODE, .inputs = {"x.wav"}, .preview = true}},
+    {{"encode", "--channel", "right", "x.wav"},
+     {.command = ADPCM_ENCODE, .inputs = {"x.wav"}, .channel = SOUND_RIGHT}},
+    {{"encode", "--channel=left", "--channel=mix", "x.wav"},
+     {.command = ADPCM_ENCODE, .inputs = {"x.wav"}, .channel = SOUND_MIX}},
+    {{"encode", "--together", "--peak=-6", "x.wav", "y.wav"},
+     {.command = ADPCM_ENCODE,
+      .inputs = {"x.wav", "y.wav"},
+      .peak_given = true,
+      .peak_db = -6,
+      .together = true}},
     // Help and version anywhere, without a command or files.
     {{"--help"}, {.help = true}},
     {{"-V"}, {.version = true}},
@@ -155,6 +179,23 @@ const BadCase kBadCases[] = {
     {{"encode", "--gain", "3", "--peak", "-3", "x.wav"},
      "--gain and --peak cannot both be given"},
     {{"encode", "x.wav", "--rate"}, "--rate needs a value"},
+    {{"encode", "--trim=1", "x.wav"},
+     "--trim takes decibels from -120 to 0 (--trim=-50), not '1'"},
+    {{"encode", "--trim=", "x.wav"},
+     "--trim takes decibels from -120 to 0 (--trim=-50), not ''"},
+    // A value as the next word would be a file: -50 is an option then.
+    {{"encode", "--trim", "-50", "x.wav"}, "unknown option '-50'"},
+    {{"encode", "--channel", "Left", "x.wav"},
+     "--channel is left, right or mix, not 'Left'"},
+    {{"decode", "--channel", "left", "a.pcm"},
+     "--channel is an option of adpcm encode"},
+    {{"decode", "--preview", "a.pcm"},
+     "--preview is an option of adpcm encode"},
+    {{"decode", "--trim", "a.pcm"}, "--trim is an option of adpcm encode"},
+    {{"encode", "--together", "--gain", "3", "x.wav"},
+     "--gain and --together cannot both be given (--gain is one gain for "
+     "every input already)"},
+    {{"encode", "--together=yes", "x.wav"}, "--together takes no value"},
     {{"encode", "-o", "a.pcm", "x.wav", "y.wav"},
      "-o names the output of one input, not of 2"},
     {{"encode", "-o", "a.pcm", "-d", "out", "x.wav"},

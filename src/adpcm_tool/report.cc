@@ -25,6 +25,14 @@ std::vector<std::string> warnings(const EncodeReport &report) {
     found.push_back(std::to_string(report.clipped) +
                     (report.clipped == 1 ? " input sample" : " input samples") +
                     " clipped at this gain");
+  if (report.mix_cancels)
+    found.push_back(
+        "the channels cancel each other in the mix: --channel left or "
+        "--channel right takes one alone");
+  if (report.trim && !report.trim_found)
+    found.push_back("nothing rises above " + fixed(report.trim_db, 1) +
+                    " dBFS: --trim cut nothing");
+  if (!report.list_warning.empty()) found.push_back(report.list_warning);
   if (report.clamps > 0)
     found.push_back("the decoder's clamp was hit " +
                     (report.clamps == 1
@@ -54,7 +62,12 @@ std::string report_line(const EncodeReport &report) {
       (report.silent ? std::string("-") : fixed(report.snr_db, 1) + " dB") +
       "; clamp " + std::to_string(report.clamps) + "; clipped " +
       std::to_string(report.clipped) + "; end " +
-      std::to_string(report.end_level) + "\n";
+      std::to_string(report.end_level);
+  if (report.trim)
+    line += "; trimmed " + fixed(report.trimmed_start, 3) +
+            " s at the start, " + fixed(report.trimmed_end, 3) +
+            " s at the end";
+  line += "\n";
   return line + report_warnings(report);
 }
 
@@ -87,6 +100,17 @@ std::string report_json(const EncodeReport &report) {
          ", \"clamps\": " + std::to_string(report.clamps) +
          ", \"clipped\": " + std::to_string(report.clipped) +
          ", \"end_level\": " + std::to_string(report.end_level) +
+         (report.trim ? ", \"trimmed_start_seconds\": " +
+                            json_number(report.trimmed_start, 6) +
+                            ", \"trimmed_end_seconds\": " +
+                            json_number(report.trimmed_end, 6)
+                      : "") +
+         (report.preview.empty()
+              ? ""
+              : ", " + json_name("preview", report.preview)) +
+         (report.preview_error.empty()
+              ? ""
+              : ", \"preview_error\": " + json_string(report.preview_error)) +
          ", \"warnings\": [" + warning_list + "]}\n";
 }
 

@@ -1,6 +1,7 @@
 #include "adpcm_tool/run.h"
 
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <new>
 #include <string>
@@ -63,30 +64,31 @@ std::string found_name(const std::string &name) {
   return found;
 }
 
-// Whether output may be made from input: the input must be a file that can
-// be read again (encoding reads it twice), the output never the input, nor
-// a file this run made from another input, nor any other file without
-// --force.
+// Why input cannot be encoded or decoded, or nothing: it must be a file
+// that can be read again (encoding reads it twice).
+std::string input_refusal(const std::string &input) {
+  PlatformNamedKind kind = platform_look_up(input.c_str());
+  if (kind == PLATFORM_NAMES_NOTHING) return "names no file";
+  if (kind == PLATFORM_NAMES_DIRECTORY) return "is a directory";
+  if (kind == PLATFORM_NAMES_SPECIAL) return "is not a regular file";
+  return "";
+}
+
+// Whether output may be made from input: input_refusal's, and the output
+// never the input, nor a file this run made from another input, nor any
+// other file without --force.
 bool output_allowed(const std::string &input, const std::string &output,
                     const AdpcmOptions &options,
                     const std::vector<std::string> &made, Error *why) {
-  PlatformNamedKind kind = platform_look_up(input.c_str());
-  std::string refusal;
-  if (kind == PLATFORM_NAMES_NOTHING) {
-    refusal = "names no file";
-  } else if (kind == PLATFORM_NAMES_DIRECTORY) {
-    refusal = "is a directory";
-  } else if (kind == PLATFORM_NAMES_SPECIAL) {
-    refusal = "is not a regular file";
-  } else if (platform_same_file(input.c_str(), output.c_str())) {
+  std::string refusal = input_refusal(input);
+  if (refusal.empty() && platform_same_file(input.c_str(), output.c_str()))
     refusal = "the output " + quoted_name(output) + " would replace the input";
-  } else {
-    for (const std::string &earlier : made)
-      if (earlier == output ||
-          platform_same_file(earlier.c_str(), output.c_str()))
-        refusal = "its output " + quoted_name(output) +
-                  " was made from another input of this run";
-  }
+  for (const std::string &earlier : made)
+    if (refusal.empty() &&
+        (earlier == output ||
+         platform_same_file(earlier.c_str(), output.c_str())))
+      refusal = "its output " + quoted_name(output) +
+                " was made from another input of this run";
   if (!refusal.empty()) {
     *why = plain_error(refusal);
     return false;
@@ -121,21 +123,97 @@ std::string found_output(const std::string &found_input,
   return found_name(output_name(found_input, options, extension));
 }
 
+// The level of a whole kit (--together): the first pass of every input,
+// then the gain that brings the loudest to --peak.
+struct KitLevel {
+  std::vector<SoundAnalysis> analyses;  // by input
+  std::vector<bool> analysed;
+  double gain_db = 0;
+  bool silent = false;
+};
+
+bool analyse_kit(const AdpcmOptions &options, KitLevel *kit) {
+  bool all = true;
+  double loudest = 0;
+  for (const std::string &input : options.inputs) {
+    std::string source = found_name(input);
+    SoundAnalysis analysis;
+    Error error;
+    std::string refusal = input_refusal(source);
+    if (!refusal.empty()) error = plain_error(refusal);
+    Progress progress;
+    progress.name = shown_name(input);
+    bool done = false;
+    try {
+      done = refusal.empty() &&
+             analyse_file(source, options, &analysis, &error,
+                          [&](double part) { progress.update(part / 2); });
+    } catch (const std::bad_alloc &) {
+      error = plain_error("not enough memory");
+    }
+    progress.clear();
+    if (!done) all = input_failed(input, error, options);
+    kit->analyses.push_back(analysis);
+    kit->analysed.push_back(done);
+    if (done) loudest = std::fmax(loudest, analysis.peak);
+  }
+  kit->gain_db = encode_gain_db(options, loudest, &kit->silent);
+  return all;
+}
+
+// kit, when set, holds input's first pass and its gain.
 bool encode_one(const std::string &input, const AdpcmOptions &options,
+                const KitLevel *kit, std::size_t index,
                 std::vector<std::string> *made) {
   std::string source = found_name(input);
   std::string output = found_output(source, options, ".pcm");
+  // Named as decode names what it makes of the sample.
+  std::string preview =
+      options.preview ? found_name(with_extension(output, ".decoded.wav")) : "";
   Error error;
-  if (!output_allowed(source, output, options, *made, &error))
+  if (!output_allowed(source, output, options, *made, &error) ||
+      (options.preview &&
+       !output_allowed(source, preview, options, *made, &error)))
     return input_failed(input, error, options);
   Progress progress;
   progress.name = shown_name(input);
+  SoundAnalysis analysis;
+  double gain_db = options.gain_db;
+  bool silent = false;
+  double first = 0, share = 1;
+  if (kit) {
+    analysis = kit->analyses[index];
+    gain_db = kit->gain_db;
+    silent = kit->silent;
+    first = 0.5, share = 0.5;
+  } else if (needs_analysis(options)) {
+    share = 0.5;
+    if (!analyse_file(source, options, &analysis, &error,
+                      [&](double done) { progress.update(done * share); })) {
+      progress.clear();
+      return input_failed(input, error, options);
+    }
+    first = 0.5;
+    gain_db = encode_gain_db(options, analysis.peak, &silent);
+  }
   EncodeReport report;
-  bool encoded = encode_file(source, output, options, &report, &error,
-                             [&](double done) { progress.update(done); });
+  bool encoded = encode_file(
+      source, output, options, analysis, gain_db, silent, &report, &error,
+      [&](double done) { progress.update(first + done * share); });
   progress.clear();
   if (!encoded) return input_failed(input, error, options);
   made->push_back(output);
+  // The sample is made whatever becomes of its preview.
+  bool previewed = true;
+  if (options.preview) {
+    previewed = decode_file(output, preview, options, &error);
+    if (previewed) {
+      made->push_back(preview);
+      report.preview = preview;
+    } else {
+      report.preview_error = describe(error);
+    }
+  }
   // As given, so that a script finds its own name in the JSON.
   report.input = input;
   if (options.json) {
@@ -145,7 +223,9 @@ bool encode_one(const std::string &input, const AdpcmOptions &options,
   } else {
     print(PLATFORM_STDERR, report_line(report));
   }
-  return true;
+  if (!previewed)
+    complain(shown_name(input) + ": no preview: " + report.preview_error);
+  return previewed;
 }
 
 bool decode_one(const std::string &input, const AdpcmOptions &options,
@@ -211,12 +291,19 @@ int run(int argc, char **argv) {
   }
   int status = ADPCM_OK;
   std::vector<std::string> made;
-  for (const std::string &input : options.inputs) {
+  KitLevel kit;
+  bool together = options.command == ADPCM_ENCODE && options.together;
+  if (together && !analyse_kit(options, &kit)) status = ADPCM_FAILED;
+  for (std::size_t i = 0; i < options.inputs.size(); ++i) {
+    const std::string &input = options.inputs[i];
+    // Said once, in the first pass.
+    if (together && !kit.analysed[i]) continue;
     bool done;
     try {
-      done = options.command == ADPCM_ENCODE
-                 ? encode_one(input, options, &made)
-                 : decode_one(input, options, &made);
+      done =
+          options.command == ADPCM_ENCODE
+              ? encode_one(input, options, together ? &kit : nullptr, i, &made)
+              : decode_one(input, options, &made);
     } catch (const std::bad_alloc &) {
       done = input_failed(input, plain_error("not enough memory"), options);
     }

@@ -3,6 +3,7 @@
 #include <samplerate.h>
 #include <sndfile.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -116,9 +117,10 @@ bool pass_on(std::vector<float> *pending, std::size_t keep,
 
 }  // namespace
 
-bool read_sound_file(const char *name, unsigned rate, SoundInput *sound,
-                     const SoundSink &sink, Error *error,
-                     const std::function<void(double)> &progress) {
+bool read_sound_file(const char *name, unsigned rate, SoundChannel channel,
+                     SoundInput *sound, const SoundSink &sink, Error *error,
+                     const std::function<void(double)> &progress,
+                     std::uint64_t enough) {
   SF_INFO info = {};
   OpenSoundFile open;
   open.file = sf_open(name, SFM_READ, &info);
@@ -135,6 +137,7 @@ bool read_sound_file(const char *name, unsigned rate, SoundInput *sound,
   sound->channels = info.channels;
   sound->rate = static_cast<unsigned>(info.samplerate);
   sound->frames = info.frames > 0 ? static_cast<std::uint64_t>(info.frames) : 0;
+  sound->mix_power = sound->loudest_power = 0;
   if (info.channels < 1 || info.samplerate < 1) {
     *error = plain_error("cannot read it as sound (no channels or no rate)");
     return false;
@@ -147,15 +150,28 @@ bool read_sound_file(const char *name, unsigned rate, SoundInput *sound,
   std::vector<float> mono;
   std::vector<float> pending;
   std::uint64_t read_frames = 0, passed = 0;
+  std::size_t alone = channel == SOUND_RIGHT && channels > 1 ? 1 : 0;
+  // Each channel's power beside the mix's, to see a mix that cancels.
+  std::vector<double> powers(channels);
   for (;;) {
     sf_count_t got = sf_readf_double(file, frames.data(), BLOCK_FRAMES);
     if (got < 0) got = 0;
     mono.resize(static_cast<std::size_t>(got));
     for (std::size_t i = 0; i < mono.size(); ++i) {
+      const double *frame = frames.data() + i * channels;
+      if (channel != SOUND_MIX) {
+        mono[i] = static_cast<float>(sound_value(frame[alone]));
+        continue;
+      }
       double sum = 0;
-      for (std::size_t c = 0; c < channels; ++c)
-        sum += sound_value(frames[i * channels + c]);
-      mono[i] = static_cast<float>(sum / static_cast<double>(channels));
+      for (std::size_t c = 0; c < channels; ++c) {
+        double value = sound_value(frame[c]);
+        sum += value;
+        powers[c] += value * value;
+      }
+      double mean = sum / static_cast<double>(channels);
+      sound->mix_power += mean * mean;
+      mono[i] = static_cast<float>(mean);
     }
     read_frames += static_cast<std::uint64_t>(got);
     bool last = got < BLOCK_FRAMES;
@@ -168,6 +184,10 @@ bool read_sound_file(const char *name, unsigned rate, SoundInput *sound,
               pass_on(&pending, HELD, &passed, sink, error);
     }
     if (!going) return false;
+    if (channels > 1 && channel == SOUND_MIX)
+      sound->loudest_power = *std::max_element(powers.begin(), powers.end());
+    // The rest is not wanted: the frames are the header's.
+    if (passed >= enough) return true;
     if (progress && sound->frames > 0)
       progress(static_cast<double>(read_frames) /
                static_cast<double>(sound->frames));
