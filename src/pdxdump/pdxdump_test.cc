@@ -391,20 +391,20 @@ TEST_F(Pdxdump, WorksAsAFilter) {
 // A stream that cannot be written (a full disk behind it) is said on the
 // other one, and the run fails.
 TEST_F(Pdxdump, SaysAStreamItCannotWrite) {
-  RunResult out_full = run({.argv = kPdxdump.command({good_}),
-                            .out = adpack_test::Capture::kFull,
-                            .locale = "C"});
-  EXPECT_EQ(out_full.exit_status, 2) << out_full.describe();
-  EXPECT_EQ(out_full.err,
-            "pdxdump: cannot write the standard output: No space left on "
-            "device\n");
-  RunResult err_full = run({.argv = kPdxdump.command({"--bogus"}),
-                            .err = adpack_test::Capture::kFull,
-                            .locale = "C"});
-  EXPECT_EQ(err_full.exit_status, 2) << err_full.describe();
-  EXPECT_EQ(err_full.out,
-            "pdxdump: cannot write the standard error: No space left on "
-            "device\n");
+  for (bool output_full : {true, false}) {
+    const char *full = output_full ? "output" : "error";
+    RunResult r =
+        run({.argv = kPdxdump.command({output_full ? good_ : "--bogus"}),
+             .out = output_full ? adpack_test::Capture::kFull
+                                : adpack_test::Capture::kFile,
+             .err = output_full ? adpack_test::Capture::kFile
+                                : adpack_test::Capture::kFull,
+             .locale = "C"});
+    EXPECT_EQ(r.exit_status, 2) << full << ": " << r.describe();
+    EXPECT_EQ(output_full ? r.err : r.out,
+              std::string("pdxdump: cannot write the standard ") + full +
+                  ": No space left on device\n");
+  }
 }
 
 // Bytes of something else read as a table point far past the file's end;
