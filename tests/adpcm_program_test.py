@@ -909,7 +909,95 @@ def case_preview(work):
           listing(work) == ["kick.pcm", "kick.wav", "other"], listing(work))
 
 
-CASES = {"Trim": case_trim, "Preview": case_preview, "ListNames": case_list_names, "Channels": case_channels, "Together": case_together, "Console": case_console, "Formats": case_formats, "Resampling": case_resampling,
+def beside_adpcm(name):
+    """adpack and pdxdump, built beside adpcm."""
+    return os.path.join(os.path.dirname(ADPCM), name)
+
+
+def case_kit_list(work):
+    """--list writes the list of the samples made, in slot order, named from
+    the list's folder: pdxdump --list finds nothing wrong with it and adpack
+    builds the bank from it. A list that could not name every sample, or
+    slots past 95, refuse the run before anything is written; a failed
+    input leaves the samples made but no list."""
+    kit = os.path.join(work, "kit")
+    os.mkdir(kit)
+    for name, frequency in (("kick", 60), ("snare", 200), ("hat", 3000)):
+        write_wav(os.path.join(kit, name + ".wav"),
+                  tone(frequency, 15625, 0.1), 15625)
+    result = run("encode", "--list", "kit.pdl", "kick.wav", "snare.wav",
+                 "hat.wav", cwd=kit)
+    check(result.returncode == 0 and
+          result.stderr.endswith(b"\nkit.pdl: slots 0 to 2\n"),
+          result.stderr)
+    with open(os.path.join(kit, "kit.pdl"), "rb") as f:
+        check(f.read() == b"0 = kick.pcm\n1 = snare.pcm\n2 = hat.pcm\n",
+              "the list")
+    check_run = subprocess.run([beside_adpcm("pdxdump"), "--list", "kit.pdl",
+                                "--json"], capture_output=True, cwd=kit,
+                               env={"LC_ALL": "C"})
+    report = json.loads(check_run.stdout)
+    check(check_run.returncode == 0 and report["problems"] == [] and
+          report["notes"] == [] and
+          [(e["slot"], e["name"], e["fate"]) for e in report["entries"]] ==
+          [(0, "kick.pcm", "placed"), (1, "snare.pcm", "placed"),
+           (2, "hat.pcm", "placed")], check_run.stdout)
+    built = subprocess.run([beside_adpcm("adpack"), "kit"],
+                           capture_output=True, cwd=kit, env={"LC_ALL": "C"})
+    check(built.returncode == 0 and
+          os.path.getsize(os.path.join(kit, "kit.pdx")) ==
+          report["summary"]["bank_size"], built.stdout + built.stderr)
+    # From elsewhere: names from the list's folder, slots from --first-slot,
+    # .pdl added as adpack adds it.
+    result = run("encode", "-d", "kit/out", "--list", "kit/more",
+                 "--first-slot", "94", "kit/kick.wav", "kit/hat.wav",
+                 cwd=work)
+    check(result.returncode == 0, result.stderr)
+    with open(os.path.join(kit, "more.pdl"), "rb") as f:
+        check(f.read() == b"94 = out/kick.pcm\n95 = out/hat.pcm\n",
+              "the list from elsewhere")
+    write_wav(os.path.join(kit, "open hat.wav"), tone(440, 15625, 0.1), 15625)
+    before = listing(kit)
+    nothing = b"adpcm: nothing written: the list 'new.pdl' cannot be made " \
+              b"as asked\n"
+    for args, status, errors in (
+            (["--list", "new.pdl", "kick.wav", "open hat.wav"], 1,
+             b"adpcm: open hat.wav: a list cannot name 'open hat.pcm': "
+             b"adpack would read 'openhat.pcm'\n" + nothing),
+            # The directory made for the outputs goes again too.
+            (["--list", "new.pdl", "-d", "fresh dir", "kick.wav"], 1,
+             b"adpcm: kick.wav: a list cannot name 'fresh dir/kick.pcm': "
+             b"adpack would read 'freshdir/kick.pcm'\n" + nothing),
+            (["--list", "kit", "-d", "new", "kick.wav"], 1,
+             b"adpcm: 'kit.pdl' exists (--force replaces it)\n"
+             b"adpcm: nothing written: the list 'kit.pdl' cannot be made "
+             b"as asked\n"),
+            (["--list", "new.pdl", "--first-slot=94", "kick.wav",
+              "snare.wav", "hat.wav"], 2,
+             b"adpcm: 3 inputs from slot 94 would pass slot 95, the bank's "
+             b"last\nTry 'adpcm --help'.\n")):
+        result = run("encode", *args, cwd=kit)
+        check((result.returncode, result.stdout, result.stderr) ==
+              (status, b"", errors), f"{args}: {result.returncode} "
+              f"{result.stdout} {result.stderr}")
+        check(listing(kit) == before, f"{args}: {listing(kit)}")
+    # A script hears of the refusal for each input.
+    result = run("encode", "--json", "--list", "new.pdl", "kick.wav",
+                 "open hat.wav", cwd=kit)
+    check([json.loads(line)["input"] for line in result.stdout.splitlines()]
+          == ["kick.wav", "open hat.wav"] and listing(kit) == before,
+          result.stdout)
+    # An input that fails: the others are made, the list is not.
+    os.remove(os.path.join(kit, "kick.pcm"))
+    result = run("encode", "--list", "new.pdl", "kick.wav", "absent.wav",
+                 cwd=kit)
+    check(result.returncode == 1 and result.stderr.endswith(
+        b"adpcm: absent.wav: names no file\nadpcm: no list: 'new.pdl' is "
+        b"written only when every input is made\n"), result.stderr)
+    check(listing(kit) == before, listing(kit))
+
+
+CASES = {"KitList": case_kit_list, "Trim": case_trim, "Preview": case_preview, "ListNames": case_list_names, "Channels": case_channels, "Together": case_together, "Console": case_console, "Formats": case_formats, "Resampling": case_resampling,
          "StereoAndSizes": case_stereo_and_sizes, "Failures": case_failures,
          "Interrupted": case_interrupted, "Refusals": case_refusals,
          "Json": case_json, "HugeSamples": case_huge_samples,
