@@ -997,7 +997,64 @@ def case_kit_list(work):
     check(listing(kit) == before, listing(kit))
 
 
-CASES = {"KitList": case_kit_list, "Trim": case_trim, "Preview": case_preview, "ListNames": case_list_names, "Channels": case_channels, "Together": case_together, "Console": case_console, "Formats": case_formats, "Resampling": case_resampling,
+def case_rate_loss(work):
+    """Most of an input's power above half the playback rate, as a hi-hat's
+    at 3906 Hz: a warning gives the share lost, and what is left is not
+    normalised as if it were the sound (a 9 kHz tone at -6 dBFS over a
+    300 Hz one at -40: lifted, the rest would gain 34 dB), unless
+    --lift-residue asks. Below half lost, nothing is said."""
+    rate = 44100
+
+    def write(name, high, low):
+        # Faded in and out over 50 ms: an abrupt start would splash the
+        # high tone's power below 1953 Hz.
+        count, fade = rate // 2, rate // 20
+
+        def envelope(i):
+            edge = min(i, count - 1 - i, fade) / fade
+            return 0.5 - 0.5 * math.cos(math.pi * edge)
+
+        write_wav(os.path.join(work, name),
+                  [(int(32767 * envelope(i) *
+                        (high * math.sin(2 * math.pi * 9000 * i / rate) +
+                         low * math.sin(2 * math.pi * 300 * i / rate))),)
+                   for i in range(count)], rate)
+
+    write("hat.wav", 0.5, 0.01)
+    write("snare.wav", 0.3, 0.5)
+    kept = ("; normalised by the input's peak, not what is left's "
+            "(--lift-residue lifts it)")
+    lost = "99% of its power lies above 1953 Hz, half the playback rate, " \
+           "and is lost"
+    for name, options, warning, share, level in (
+            # The 300 Hz tone at -40 dBFS under the gain of the input's
+            # peak, 0.51: +4.8 dB.
+            ("hat", [], lost + kept, 0.9996, -35.2),
+            ("hat", ["--lift-residue"], lost, 0.9996, -1),
+            ("hat", ["--gain=0"], lost, 0.9996, -40),
+            ("snare", [], None, 0.2647, -1)):
+        result = run("encode", "-f", "--json", "--rate=3906", *options,
+                     name + ".wav", cwd=work)
+        check(result.returncode == 0, result.stderr)
+        report = json.loads(result.stdout)
+        check(report["warnings"] == ([warning] if warning else []) and
+              result.stderr == (f"adpcm: warning: {name}.wav: {warning}\n"
+                                if warning else "").encode() and
+              abs(report["rate_lost"] - share) < 0.005,
+              f"{options}: {report}")
+        check(run("decode", "-f", "--rate=3906", name + ".pcm",
+                  cwd=work).returncode == 0, "decode")
+        signal = read_decoded(os.path.join(work, name + ".decoded.wav"))
+        got = level_db(signal[400:-400])
+        check(abs(got - level) < 1, f"{name} {options}: at {got:.1f} dBFS")
+    # At a rate that keeps it all, nothing is lost.
+    result = run("encode", "-f", "--json", "--rate=48000", "hat.wav",
+                 cwd=work)
+    check(result.returncode == 0 and result.stderr == b"" and
+          json.loads(result.stdout)["rate_lost"] == 0, result.stdout)
+
+
+CASES = {"RateLoss": case_rate_loss, "KitList": case_kit_list, "Trim": case_trim, "Preview": case_preview, "ListNames": case_list_names, "Channels": case_channels, "Together": case_together, "Console": case_console, "Formats": case_formats, "Resampling": case_resampling,
          "StereoAndSizes": case_stereo_and_sizes, "Failures": case_failures,
          "Interrupted": case_interrupted, "Refusals": case_refusals,
          "Json": case_json, "HugeSamples": case_huge_samples,

@@ -171,6 +171,7 @@ constexpr Option OPTIONS[] = {
     {"--no-settle", nullptr, true, &AdpcmOptions::settle, false},
     {"--json", nullptr, true, &AdpcmOptions::json, true},
     {"--together", nullptr, true, &AdpcmOptions::together, true},
+    {"--lift-residue", nullptr, true, &AdpcmOptions::lift_residue, true},
     {"--preview", nullptr, true, &AdpcmOptions::preview, true},
     {"--trim", nullptr, true, &AdpcmOptions::trim, true, true},
     {"--help", "-h", false, &AdpcmOptions::help, true},
@@ -300,6 +301,12 @@ int parse_adpcm_options(int argc, char **argv, AdpcmOptions *options,
         "for every input already)";
     return -1;
   }
+  if (options->fixed_gain && options->lift_residue) {
+    *error =
+        "--gain and --lift-residue cannot both be given (--gain lifts "
+        "nothing of its own)";
+    return -1;
+  }
   if (options->first_slot_given && options->list.empty()) {
     *error = "--first-slot numbers the slots of --list, which is not given";
     return -1;
@@ -347,6 +354,8 @@ const char ADPCM_HELP[] =
     "  --channel C     encode: left, right or mix (default), their mean\n"
     "  --together      encode: one gain for every input, the one that brings\n"
     "                  the loudest to --peak, so that they keep their levels\n"
+    "  --lift-residue  encode: when most of an input lies above half the\n"
+    "                  rate, normalise what is left, not the input's peak\n"
     "  --keep-dc       encode: keep the DC offset (no 10 Hz high-pass)\n"
     "  --no-settle     encode: no codes after the end to bring it back to 0\n"
     "  --preview       encode: also write each sample decoded, as decode\n"

@@ -156,7 +156,7 @@ bool analyse_kit(const AdpcmOptions &options, KitLevel *kit) {
     if (!done) all = input_failed(input, error, options);
     kit->analyses.push_back(analysis);
     kit->analysed.push_back(done);
-    if (done) loudest = std::fmax(loudest, analysis.peak);
+    if (done) loudest = std::fmax(loudest, level_peak(analysis, options));
   }
   kit->gain_db = encode_gain_db(options, loudest, &kit->silent);
   return all;
@@ -195,7 +195,7 @@ bool encode_one(const std::string &input, const AdpcmOptions &options,
       return input_failed(input, error, options);
     }
     first = 0.5;
-    gain_db = encode_gain_db(options, analysis.peak, &silent);
+    gain_db = encode_gain_db(options, level_peak(analysis, options), &silent);
   }
   EncodeReport report;
   bool encoded = encode_file(
