@@ -35,8 +35,8 @@ std::vector<std::string> warnings(const EncodeReport &report) {
   if (report.rate_lost > ADPCM_LOSS_WARNED)
     found.push_back(
         // Rounded down: "100%" only when nothing is left.
-        fixed(std::floor(100 * report.rate_lost), 0) + "% of its power lies above " +
-        std::to_string(report.rate / 2) +
+        fixed(std::floor(100 * report.rate_lost), 0) +
+        "% of its power lies above " + std::to_string(report.rate / 2) +
         " Hz, half the playback rate, and is lost" +
         (report.input_level ? "; normalised by the input's peak, not what "
                               "is left's (--lift-residue lifts it)"
