@@ -5,8 +5,9 @@ the generic route.
   python3 bench/adpcm_bench.py [--small] [--adpcm PATH] [--rounds N]
 
 - Speed: each quality encodes a 60 s signal made here at 15625 Hz (4 s with
-  --small); the CPU time of the process (one core) as a multiple of real
-  time, and beside it sox's OKI-ADPCM writer on the same file.
+  --small), and good once more with --trim and --together, as a kit is
+  made; the CPU time of the process (one core) as a multiple of real time,
+  and beside it sox's OKI-ADPCM writer on the same file.
 - Memory: peak resident memory of encoding 1 minute and 10 minutes (2 s and
   20 s with --small) of stereo input, from GNU time.
 - Quality: the signal-to-noise ratio, against the levelled input, of what
@@ -33,6 +34,8 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 RATE = 15625
 QUALITIES = ("fast", "good", "best")
+KIT = "good --trim --together"
+KIT_OPTIONS = ("--trim", "--together")
 PI = math.pi
 
 
@@ -199,10 +202,12 @@ def speed(args, work):
     write_wav(os.path.join(work, wav), [v * 16 for v in target])
     print(f"\nSpeed: {seconds} s of the speech-like signal at {RATE} Hz, "
           f"CPU time of one process (median of {args.rounds})")
-    print(f"  {'encoder':<18}{'CPU':>10}{'x real time':>14}")
+    print(f"  {'encoder':<24}{'CPU':>10}{'x real time':>14}")
     times = {}
     contenders = [(q, lambda q=q: encode(args, wav, q, f"speed-{q}.pcm",
                                          work)[0]) for q in QUALITIES]
+    contenders.append((KIT, lambda: encode(args, wav, "good", "speed-kit.pcm",
+                                           work, KIT_OPTIONS)[0]))
     if shutil.which("sox"):
         contenders.append(("sox oki-adpcm",
                            lambda: sox_route(wav, "speed-sox.pcm", work)))
@@ -212,10 +217,12 @@ def speed(args, work):
             times.setdefault(name, []).append(go())
     for name, _ in contenders:
         cpu = statistics.median(times[name])
-        print(f"  {name:<18}{cpu:>9.3f}s{seconds / cpu:>13.1f}x")
+        print(f"  {name:<24}{cpu:>9.3f}s{seconds / cpu:>13.1f}x")
     for name in ("good", "best"):
         ratios = [a / b for a, b in zip(times[name], times["fast"])]
         print(f"  {name} / fast: median {statistics.median(ratios):.1f}")
+    ratios = [a / b for a, b in zip(times[KIT], times["good"])]
+    print(f"  {KIT} / good: median {statistics.median(ratios):.2f}")
     if "sox oki-adpcm" in times:
         ratios = [a / b for a, b in zip(times["good"], times["sox oki-adpcm"])]
         print(f"  good / sox oki-adpcm: median {statistics.median(ratios):.1f}")

@@ -909,7 +909,152 @@ def case_preview(work):
           listing(work) == ["kick.pcm", "kick.wav", "other"], listing(work))
 
 
-CASES = {"Trim": case_trim, "Preview": case_preview, "ListNames": case_list_names, "Channels": case_channels, "Together": case_together, "Console": case_console, "Formats": case_formats, "Resampling": case_resampling,
+def beside_adpcm(name):
+    """adpack and pdxdump, built beside adpcm."""
+    return os.path.join(os.path.dirname(ADPCM), name)
+
+
+def case_kit_list(work):
+    """--list writes the list of the samples made, in slot order, named from
+    the list's folder: pdxdump --list finds nothing wrong with it and adpack
+    builds the bank from it. A list that could not name every sample, or
+    slots past 95, refuse the run before anything is written; a failed
+    input leaves the samples made but no list."""
+    kit = os.path.join(work, "kit")
+    os.mkdir(kit)
+    for name, frequency in (("kick", 60), ("snare", 200), ("hat", 3000)):
+        write_wav(os.path.join(kit, name + ".wav"),
+                  tone(frequency, 15625, 0.1), 15625)
+    result = run("encode", "--list", "kit.pdl", "kick.wav", "snare.wav",
+                 "hat.wav", cwd=kit)
+    check(result.returncode == 0 and
+          result.stderr.endswith(b"\nkit.pdl: slots 0 to 2\n"),
+          result.stderr)
+    with open(os.path.join(kit, "kit.pdl"), "rb") as f:
+        check(f.read() == b"0 = kick.pcm\n1 = snare.pcm\n2 = hat.pcm\n",
+              "the list")
+    check_run = subprocess.run([beside_adpcm("pdxdump"), "--list", "kit.pdl",
+                                "--json"], capture_output=True, cwd=kit,
+                               env={"LC_ALL": "C"})
+    report = json.loads(check_run.stdout)
+    check(check_run.returncode == 0 and report["problems"] == [] and
+          report["notes"] == [] and
+          [(e["slot"], e["name"], e["fate"]) for e in report["entries"]] ==
+          [(0, "kick.pcm", "placed"), (1, "snare.pcm", "placed"),
+           (2, "hat.pcm", "placed")], check_run.stdout)
+    built = subprocess.run([beside_adpcm("adpack"), "kit"],
+                           capture_output=True, cwd=kit, env={"LC_ALL": "C"})
+    check(built.returncode == 0 and
+          os.path.getsize(os.path.join(kit, "kit.pdx")) ==
+          report["summary"]["bank_size"], built.stdout + built.stderr)
+    # From elsewhere: names from the list's folder, slots from --first-slot,
+    # .pdl added as adpack adds it.
+    result = run("encode", "-d", "kit/out", "--list", "kit/more",
+                 "--first-slot", "94", "kit/kick.wav", "kit/hat.wav",
+                 cwd=work)
+    check(result.returncode == 0, result.stderr)
+    with open(os.path.join(kit, "more.pdl"), "rb") as f:
+        check(f.read() == b"94 = out/kick.pcm\n95 = out/hat.pcm\n",
+              "the list from elsewhere")
+    write_wav(os.path.join(kit, "open hat.wav"), tone(440, 15625, 0.1), 15625)
+    before = listing(kit)
+    nothing = b"adpcm: nothing written: the list 'new.pdl' cannot be made " \
+              b"as asked\n"
+    for args, status, errors in (
+            (["--list", "new.pdl", "kick.wav", "open hat.wav"], 1,
+             b"adpcm: open hat.wav: a list cannot name 'open hat.pcm': "
+             b"adpack would read 'openhat.pcm'\n" + nothing),
+            # The directory made for the outputs goes again too.
+            (["--list", "new.pdl", "-d", "fresh dir", "kick.wav"], 1,
+             b"adpcm: kick.wav: a list cannot name 'fresh dir/kick.pcm': "
+             b"adpack would read 'freshdir/kick.pcm'\n" + nothing),
+            (["--list", "kit", "-d", "new", "kick.wav"], 1,
+             b"adpcm: 'kit.pdl' exists (--force replaces it)\n"
+             b"adpcm: nothing written: the list 'kit.pdl' cannot be made "
+             b"as asked\n"),
+            (["--list", "new.pdl", "--first-slot=94", "kick.wav",
+              "snare.wav", "hat.wav"], 2,
+             b"adpcm: 3 inputs from slot 94 would pass slot 95, the bank's "
+             b"last\nTry 'adpcm --help'.\n")):
+        result = run("encode", *args, cwd=kit)
+        check((result.returncode, result.stdout, result.stderr) ==
+              (status, b"", errors), f"{args}: {result.returncode} "
+              f"{result.stdout} {result.stderr}")
+        check(listing(kit) == before, f"{args}: {listing(kit)}")
+    # A script hears of the refusal for each input.
+    result = run("encode", "--json", "--list", "new.pdl", "kick.wav",
+                 "open hat.wav", cwd=kit)
+    check([json.loads(line)["input"] for line in result.stdout.splitlines()]
+          == ["kick.wav", "open hat.wav"] and listing(kit) == before,
+          result.stdout)
+    # An input that fails: the others are made, the list is not.
+    os.remove(os.path.join(kit, "kick.pcm"))
+    result = run("encode", "--list", "new.pdl", "kick.wav", "absent.wav",
+                 cwd=kit)
+    check(result.returncode == 1 and result.stderr.endswith(
+        b"adpcm: absent.wav: names no file\nadpcm: no list: 'new.pdl' is "
+        b"written only when every input is made\n"), result.stderr)
+    check(listing(kit) == before, listing(kit))
+
+
+def case_rate_loss(work):
+    """Most of an input's power above half the playback rate, as a hi-hat's
+    at 3906 Hz: a warning gives the share lost, and what is left is not
+    normalised as if it were the sound (a 9 kHz tone at -6 dBFS over a
+    300 Hz one at -40: lifted, the rest would gain 34 dB), unless
+    --lift-residue asks. Below half lost, nothing is said."""
+    rate = 44100
+
+    def write(name, high, low):
+        # Faded in and out over 50 ms: an abrupt start would splash the
+        # high tone's power below 1953 Hz.
+        count, fade = rate // 2, rate // 20
+
+        def envelope(i):
+            edge = min(i, count - 1 - i, fade) / fade
+            return 0.5 - 0.5 * math.cos(math.pi * edge)
+
+        write_wav(os.path.join(work, name),
+                  [(int(32767 * envelope(i) *
+                        (high * math.sin(2 * math.pi * 9000 * i / rate) +
+                         low * math.sin(2 * math.pi * 300 * i / rate))),)
+                   for i in range(count)], rate)
+
+    write("hat.wav", 0.5, 0.01)
+    write("snare.wav", 0.3, 0.5)
+    kept = ("; normalised by the input's peak, not what is left's "
+            "(--lift-residue lifts it)")
+    lost = "99% of its power lies above 1953 Hz, half the playback rate, " \
+           "and is lost"
+    for name, options, warning, share, level in (
+            # The 300 Hz tone at -40 dBFS under the gain of the input's
+            # peak, 0.51: +4.8 dB.
+            ("hat", [], lost + kept, 0.9996, -35.2),
+            ("hat", ["--lift-residue"], lost, 0.9996, -1),
+            ("hat", ["--gain=0"], lost, 0.9996, -40),
+            ("snare", [], None, 0.2647, -1)):
+        result = run("encode", "-f", "--json", "--rate=3906", *options,
+                     name + ".wav", cwd=work)
+        check(result.returncode == 0, result.stderr)
+        report = json.loads(result.stdout)
+        check(report["warnings"] == ([warning] if warning else []) and
+              result.stderr == (f"adpcm: warning: {name}.wav: {warning}\n"
+                                if warning else "").encode() and
+              abs(report["rate_lost"] - share) < 0.005,
+              f"{options}: {report}")
+        check(run("decode", "-f", "--rate=3906", name + ".pcm",
+                  cwd=work).returncode == 0, "decode")
+        signal = read_decoded(os.path.join(work, name + ".decoded.wav"))
+        got = level_db(signal[400:-400])
+        check(abs(got - level) < 1, f"{name} {options}: at {got:.1f} dBFS")
+    # At a rate that keeps it all, nothing is lost.
+    result = run("encode", "-f", "--json", "--rate=48000", "hat.wav",
+                 cwd=work)
+    check(result.returncode == 0 and result.stderr == b"" and
+          json.loads(result.stdout)["rate_lost"] == 0, result.stdout)
+
+
+CASES = {"RateLoss": case_rate_loss, "KitList": case_kit_list, "Trim": case_trim, "Preview": case_preview, "ListNames": case_list_names, "Channels": case_channels, "Together": case_together, "Console": case_console, "Formats": case_formats, "Resampling": case_resampling,
          "StereoAndSizes": case_stereo_and_sizes, "Failures": case_failures,
          "Interrupted": case_interrupted, "Refusals": case_refusals,
          "Json": case_json, "HugeSamples": case_huge_samples,

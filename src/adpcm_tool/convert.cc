@@ -176,6 +176,26 @@ bool needs_analysis(const AdpcmOptions &options) {
   return !options.fixed_gain || options.trim;
 }
 
+double rate_lost_share(const SoundInput &sound, unsigned rate) {
+  // Silence loses nothing; a rate as high keeps it all.
+  if (sound.rate <= rate || sound.frames == 0 ||
+      sound.read_power <= 1e-12 * static_cast<double>(sound.frames))
+    return 0;
+  double kept = (sound.passed_power / rate) / (sound.read_power / sound.rate);
+  return std::clamp(1 - kept, 0.0, 1.0);
+}
+
+bool keeps_input_level(const SoundAnalysis &analysis,
+                       const AdpcmOptions &options) {
+  return !options.fixed_gain && !options.lift_residue &&
+         analysis.rate_lost > ADPCM_LOSS_WARNED;
+}
+
+double level_peak(const SoundAnalysis &analysis, const AdpcmOptions &options) {
+  if (!keeps_input_level(analysis, options)) return analysis.peak;
+  return std::fmax(analysis.peak, analysis.read_peak);
+}
+
 bool analyse_file(const std::string &input, const AdpcmOptions &options,
                   SoundAnalysis *analysis, Error *error,
                   const std::function<void(double)> &progress) {
@@ -202,6 +222,8 @@ bool analyse_file(const std::string &input, const AdpcmOptions &options,
   analysis->loud = leveller.loud;
   analysis->first_loud = leveller.first_loud;
   analysis->last_loud = leveller.last_loud;
+  analysis->read_peak = sound.read_peak;
+  analysis->rate_lost = rate_lost_share(sound, options.rate);
   return true;
 }
 
@@ -304,6 +326,11 @@ bool encode_file(const std::string &input, const std::string &output,
     report->trimmed_end =
         static_cast<double>(analysis.length - keep_to) / options.rate;
   }
+  // A trimmed pass may stop short: the first pass read it all.
+  report->rate_lost = needs_analysis(options)
+                          ? analysis.rate_lost
+                          : rate_lost_share(sound, options.rate);
+  report->input_level = keeps_input_level(analysis, options);
   report_encoding(encoding, report);
   return output_finish(&file, options.force, error);
 }

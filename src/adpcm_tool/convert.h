@@ -10,6 +10,11 @@
 #include "adpcm_tool/options.h"
 #include "support/error.h"
 
+// Past this share of an input's power above half the playback rate, what
+// the rate keeps is no longer mostly the sound: said, and not normalised
+// as if it were the whole.
+constexpr double ADPCM_LOSS_WARNED = 0.5;
+
 // What encoding one file found and did, for the report.
 struct EncodeReport {
   std::string input, output;
@@ -35,6 +40,8 @@ struct EncodeReport {
   double trim_db = 0;
   double trimmed_start = 0;  // seconds cut at each end
   double trimmed_end = 0;
+  double rate_lost = 0;      // the share of the power above half the rate
+  bool input_level = false;  // normalised by the input's peak, for that
 };
 
 // What a first pass over an input finds: its peak after the high-pass and,
@@ -46,7 +53,21 @@ struct SoundAnalysis {
   std::uint64_t length = 0;
   bool loud = false;  // a sample above the --trim threshold
   std::uint64_t first_loud = 0, last_loud = 0;
+  double read_peak = 0;  // before resampling and the high-pass
+  double rate_lost = 0;  // the share of its power the rate loses
 };
+
+// The share of sound's power that resampling to rate lost, 0 to 1.
+double rate_lost_share(const SoundInput &sound, unsigned rate);
+
+// Whether analysis's input lost so much to the rate that it is normalised
+// by its own peak, not the residue's (unless --lift-residue).
+bool keeps_input_level(const SoundAnalysis &analysis,
+                       const AdpcmOptions &options);
+
+// The peak an input is normalised by: the filtered one, or after a loss
+// to the rate, the larger of it and the input's own.
+double level_peak(const SoundAnalysis &analysis, const AdpcmOptions &options);
 
 // name with the extension of its last component (from its last dot, not a
 // leading one) replaced by extension, or extension added when it has none.

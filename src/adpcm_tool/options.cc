@@ -3,6 +3,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "adpcm_tool/kit_list.h"
+
 namespace {
 
 // Plain decimal digits only.
@@ -15,6 +17,17 @@ bool parse_rate(const char *text, unsigned *rate) {
       value > ADPCM_RATE_MAX)
     return false;
   *rate = static_cast<unsigned>(value);
+  return true;
+}
+
+// A slot: plain decimal digits, 0 to KIT_LAST_SLOT.
+bool parse_slot(const char *text, unsigned *slot) {
+  unsigned value = 0;
+  const char *p = text;
+  for (; *p >= '0' && *p <= '9' && value <= KIT_LAST_SLOT; ++p)
+    value = value * 10 + static_cast<unsigned>(*p - '0');
+  if (p == text || *p != '\0' || value > KIT_LAST_SLOT) return false;
+  *slot = value;
   return true;
 }
 
@@ -108,6 +121,19 @@ int apply(const std::string &name, const char *value, AdpcmOptions *options,
                  "--trim takes decibels from -120 to 0 (--trim=-50), "
                  "not '") +
              value + "'";
+  } else if (name == "--list") {
+    if (*value != '\0') {
+      options->list = value;
+      return 0;
+    }
+    *error = "--list needs a file name";
+  } else if (name == "--first-slot") {
+    if (parse_slot(value, &options->first_slot)) {
+      options->first_slot_given = true;
+      return 0;
+    }
+    *error = "--first-slot takes a slot from 0 to " +
+             std::to_string(KIT_LAST_SLOT) + ", not '" + value + "'";
   } else if (name == "-o") {
     // "-" would be read as the standard output, which adpcm never writes.
     if (*value != '\0' && std::string(value) != "-") {
@@ -145,6 +171,7 @@ constexpr Option OPTIONS[] = {
     {"--no-settle", nullptr, true, &AdpcmOptions::settle, false},
     {"--json", nullptr, true, &AdpcmOptions::json, true},
     {"--together", nullptr, true, &AdpcmOptions::together, true},
+    {"--lift-residue", nullptr, true, &AdpcmOptions::lift_residue, true},
     {"--preview", nullptr, true, &AdpcmOptions::preview, true},
     {"--trim", nullptr, true, &AdpcmOptions::trim, true, true},
     {"--help", "-h", false, &AdpcmOptions::help, true},
@@ -154,6 +181,8 @@ constexpr Option OPTIONS[] = {
     {"--peak", nullptr, true, nullptr, false},
     {"--gain", nullptr, true, nullptr, false},
     {"--channel", nullptr, true, nullptr, false},
+    {"--list", nullptr, true, nullptr, false},
+    {"--first-slot", nullptr, true, nullptr, false},
     {"-o", nullptr, false, nullptr, false},
     {"-d", nullptr, false, nullptr, false},
 };
@@ -272,6 +301,24 @@ int parse_adpcm_options(int argc, char **argv, AdpcmOptions *options,
         "for every input already)";
     return -1;
   }
+  if (options->fixed_gain && options->lift_residue) {
+    *error =
+        "--gain and --lift-residue cannot both be given (--gain lifts "
+        "nothing of its own)";
+    return -1;
+  }
+  if (options->first_slot_given && options->list.empty()) {
+    *error = "--first-slot numbers the slots of --list, which is not given";
+    return -1;
+  }
+  // Checked before anything is made: no slot may pass the bank's last.
+  if (!options->list.empty() &&
+      options->first_slot + options->inputs.size() - 1 > KIT_LAST_SLOT) {
+    *error = std::to_string(options->inputs.size()) + " inputs from slot " +
+             std::to_string(options->first_slot) + " would pass slot " +
+             std::to_string(KIT_LAST_SLOT) + ", the bank's last";
+    return -1;
+  }
   return 0;
 }
 
@@ -307,10 +354,18 @@ const char ADPCM_HELP[] =
     "  --channel C     encode: left, right or mix (default), their mean\n"
     "  --together      encode: one gain for every input, the one that brings\n"
     "                  the loudest to --peak, so that they keep their levels\n"
+    "  --lift-residue  encode: when most of an input lies above half the\n"
+    "                  rate, normalise what is left, not the input's peak\n"
     "  --keep-dc       encode: keep the DC offset (no 10 Hz high-pass)\n"
     "  --no-settle     encode: no codes after the end to bring it back to 0\n"
     "  --preview       encode: also write each sample decoded, as decode\n"
     "                  would: IN.decoded.wav beside IN.pcm\n"
+    "  --list KIT      encode: also write the list KIT (.pdl added when it "
+    "has\n"
+    "                  no extension) naming the samples in slot order, for\n"
+    "                  adpack; written only when every input was made\n"
+    "  --first-slot N  encode: the slot of the first input in --list (0-95,\n"
+    "                  default 0)\n"
     "  --json          encode: one JSON object per file on standard output\n"
     "  -h, --help      show this help\n"
     "  -V, --version   show the version\n"

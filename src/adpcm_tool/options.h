@@ -38,9 +38,12 @@ struct AdpcmOptions {
   double peak_db = -1;
   double gain_db = 0;
   SoundChannel channel = SOUND_MIX;
-  bool together = false;
-  bool preview =
-      false;  // the decoded WAV of each sample too  // one gain for every input
+  bool lift_residue = false;  // normalise what a low rate leaves all the same
+  bool together = false;      // one gain for every input
+  bool preview = false;       // the decoded WAV of each sample too
+  std::string list;           // --list: the list of the samples made, or none
+  unsigned first_slot = 0;
+  bool first_slot_given = false;
   bool trim = false;
   double trim_db = ADPCM_TRIM_DEFAULT_DB;
   bool help = false;

@@ -40,9 +40,10 @@ std::string describe(const AdpcmOptions &o) {
       << ", keep_dc " << o.keep_dc << ", settle " << o.settle << ", json "
       << o.json << ", gain " << o.fixed_gain << " " << o.gain_db << ", peak "
       << o.peak_given << " " << o.peak_db << ", together " << o.together
-      << ", preview " << o.preview << ", channel " << o.channel << ", trim "
-      << o.trim << " " << o.trim_db << ", help " << o.help << ", version "
-      << o.version;
+      << ", preview " << o.preview << ", lift " << o.lift_residue << ", list '"
+      << o.list << "' " << o.first_slot << " " << o.first_slot_given
+      << ", channel " << o.channel << ", trim " << o.trim << " " << o.trim_db
+      << ", help " << o.help << ", version " << o.version;
   return out.str();
 }
 
@@ -121,6 +122,17 @@ const GoodCase kGoodCases[] = {
       .peak_given = true,
       .peak_db = -6,
       .together = true}},
+    {{"encode", "--lift-residue", "x.wav"},
+     {.command = ADPCM_ENCODE, .inputs = {"x.wav"}, .lift_residue = true}},
+    {{"encode", "--list", "kit.pdl", "x.wav"},
+     {.command = ADPCM_ENCODE, .inputs = {"x.wav"}, .list = "kit.pdl"}},
+    // The last of 96 slots, from either end.
+    {{"encode", "--list=k", "--first-slot=95", "x.wav"},
+     {.command = ADPCM_ENCODE,
+      .inputs = {"x.wav"},
+      .list = "k",
+      .first_slot = 95,
+      .first_slot_given = true}},
     // Help and version anywhere, without a command or files.
     {{"--help"}, {.help = true}},
     {{"-V"}, {.version = true}},
@@ -205,6 +217,21 @@ const BadCase kBadCases[] = {
     {{"decode", "-d", "", "a.pcm"}, "-d needs a directory"},
     {{"encode", "--bogus", "x.wav"}, "unknown option '--bogus'"},
     {{"encode", "-fo", "x.wav"}, "unknown option '-fo'"},
+    {{"encode", "--lift-residue", "--gain=0", "x.wav"},
+     "--gain and --lift-residue cannot both be given (--gain lifts nothing "
+     "of its own)"},
+    {{"encode", "--list=", "x.wav"}, "--list needs a file name"},
+    {{"decode", "--list", "k", "a.pcm"}, "--list is an option of adpcm encode"},
+    {{"encode", "--first-slot", "3", "x.wav"},
+     "--first-slot numbers the slots of --list, which is not given"},
+    {{"encode", "--list", "k", "--first-slot", "96", "x.wav"},
+     "--first-slot takes a slot from 0 to 95, not '96'"},
+    {{"encode", "--list", "k", "--first-slot", "-1", "x.wav"},
+     "--first-slot takes a slot from 0 to 95, not '-1'"},
+    {{"encode", "--list", "k", "--first-slot=+1", "x.wav"},
+     "--first-slot takes a slot from 0 to 95, not '+1'"},
+    {{"encode", "--list", "k", "--first-slot", "94", "x.wav", "y.wav", "z.wav"},
+     "3 inputs from slot 94 would pass slot 95, the bank's last"},
 };
 
 void PrintTo(const BadCase &c, std::ostream *out) {

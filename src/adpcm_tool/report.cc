@@ -32,6 +32,15 @@ std::vector<std::string> warnings(const EncodeReport &report) {
   if (report.trim && !report.trim_found)
     found.push_back("nothing rises above " + fixed(report.trim_db, 1) +
                     " dBFS: --trim cut nothing");
+  if (report.rate_lost > ADPCM_LOSS_WARNED)
+    found.push_back(
+        // Rounded down: "100%" only when nothing is left.
+        fixed(std::floor(100 * report.rate_lost), 0) +
+        "% of its power lies above " + std::to_string(report.rate / 2) +
+        " Hz, half the playback rate, and is lost" +
+        (report.input_level ? "; normalised by the input's peak, not what "
+                              "is left's (--lift-residue lifts it)"
+                            : ""));
   if (!report.list_warning.empty()) found.push_back(report.list_warning);
   if (report.clamps > 0)
     found.push_back("the decoder's clamp was hit " +
@@ -100,6 +109,7 @@ std::string report_json(const EncodeReport &report) {
          ", \"clamps\": " + std::to_string(report.clamps) +
          ", \"clipped\": " + std::to_string(report.clipped) +
          ", \"end_level\": " + std::to_string(report.end_level) +
+         ", \"rate_lost\": " + json_number(report.rate_lost, 3) +
          (report.trim ? ", \"trimmed_start_seconds\": " +
                             json_number(report.trimmed_start, 6) +
                             ", \"trimmed_end_seconds\": " +

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "adpcm_tool/convert.h"
+#include "adpcm_tool/kit_list.h"
 #include "adpcm_tool/options.h"
 #include "adpcm_tool/report.h"
 #include "platform/platform.h"
@@ -155,7 +156,7 @@ bool analyse_kit(const AdpcmOptions &options, KitLevel *kit) {
     if (!done) all = input_failed(input, error, options);
     kit->analyses.push_back(analysis);
     kit->analysed.push_back(done);
-    if (done) loudest = std::fmax(loudest, analysis.peak);
+    if (done) loudest = std::fmax(loudest, level_peak(analysis, options));
   }
   kit->gain_db = encode_gain_db(options, loudest, &kit->silent);
   return all;
@@ -194,7 +195,7 @@ bool encode_one(const std::string &input, const AdpcmOptions &options,
       return input_failed(input, error, options);
     }
     first = 0.5;
-    gain_db = encode_gain_db(options, analysis.peak, &silent);
+    gain_db = encode_gain_db(options, level_peak(analysis, options), &silent);
   }
   EncodeReport report;
   bool encoded = encode_file(
@@ -239,6 +240,59 @@ bool decode_one(const std::string &input, const AdpcmOptions &options,
       !decode_file(sample, output, options, &error))
     return input_failed(input, error, options);
   made->push_back(output);
+  return true;
+}
+
+// --list, checked before any input is encoded: the list's file, as found,
+// and the name by which it will hold each output. False, said, when the
+// list cannot be written or cannot name every output, so that nothing is.
+bool prepare_list(const AdpcmOptions &options, std::string *list,
+                  std::vector<std::string> *names) {
+  *list = found_name(kit_list_file(options.list));
+  std::vector<std::string> refusals;
+  if (!options.force && output_exists(*list))
+    refusals.push_back(quoted_name(*list) + " exists (--force replaces it)");
+  for (const std::string &input : options.inputs) {
+    std::string output = found_output(found_name(input), options, ".pcm");
+    std::string name, why;
+    if (platform_same_name(output.c_str(), list->c_str()))
+      refusals.push_back(shown_name(input) + ": its output " +
+                         quoted_name(output) + " is the list");
+    else if (!kit_list_name(*list, output, &name, &why))
+      refusals.push_back(shown_name(input) + ": " + why);
+    names->push_back(name);
+  }
+  if (refusals.empty()) return true;
+  for (const std::string &refusal : refusals) complain(refusal);
+  std::string nothing = "nothing written: the list " + quoted_name(*list) +
+                        " cannot be made as asked";
+  complain(nothing);
+  if (options.json)
+    for (const std::string &input : options.inputs)
+      print(PLATFORM_STDOUT, report_json_failure(input, nothing));
+  return false;
+}
+
+// Written only when every sample was made, so that it never names one that
+// is missing or stale.
+bool write_list(const AdpcmOptions &options, const std::string &list,
+                const std::vector<std::string> &names, bool all_made) {
+  if (!all_made) {
+    complain("no list: " + quoted_name(list) +
+             " is written only when every input is made");
+    return false;
+  }
+  Error error;
+  if (!write_output_file(list, kit_list_text(names, options.first_slot),
+                         options.force, &error)) {
+    complain(describe(error));
+    return false;
+  }
+  if (!options.json)
+    print(PLATFORM_STDERR,
+          shown_name(list) + ": slots " + std::to_string(options.first_slot) +
+              " to " + std::to_string(options.first_slot + names.size() - 1) +
+              "\n");
   return true;
 }
 
@@ -289,6 +343,13 @@ int run(int argc, char **argv) {
         print(PLATFORM_STDOUT, report_json_failure(input, describe(error)));
     return ADPCM_FAILED;
   }
+  std::string list;
+  std::vector<std::string> list_names;
+  bool listing = options.command == ADPCM_ENCODE && !options.list.empty();
+  if (listing && !prepare_list(options, &list, &list_names)) {
+    if (made_directory) platform_remove_directory(options.directory.c_str());
+    return ADPCM_FAILED;
+  }
   int status = ADPCM_OK;
   std::vector<std::string> made;
   KitLevel kit;
@@ -309,6 +370,8 @@ int run(int argc, char **argv) {
     }
     if (!done) status = ADPCM_FAILED;
   }
+  if (listing && !write_list(options, list, list_names, status == ADPCM_OK))
+    status = ADPCM_FAILED;
   // Nothing was made: the directory made for it goes too.
   if (made_directory && made.empty())
     platform_remove_directory(options.directory.c_str());

@@ -105,9 +105,12 @@ constexpr std::size_t HELD = 1024;
 
 // Hands sink all of pending but the last keep samples.
 bool pass_on(std::vector<float> *pending, std::size_t keep,
-             std::uint64_t *passed, const SoundSink &sink, Error *error) {
+             std::uint64_t *passed, double *power, const SoundSink &sink,
+             Error *error) {
   if (pending->size() <= keep) return true;
   std::size_t count = pending->size() - keep;
+  for (std::size_t i = 0; i < count; ++i)
+    *power += static_cast<double>((*pending)[i]) * (*pending)[i];
   if (!sink(pending->data(), count, error)) return false;
   *passed += count;
   pending->erase(pending->begin(),
@@ -138,6 +141,7 @@ bool read_sound_file(const char *name, unsigned rate, SoundChannel channel,
   sound->rate = static_cast<unsigned>(info.samplerate);
   sound->frames = info.frames > 0 ? static_cast<std::uint64_t>(info.frames) : 0;
   sound->mix_power = sound->loudest_power = 0;
+  sound->read_power = sound->read_peak = sound->passed_power = 0;
   if (info.channels < 1 || info.samplerate < 1) {
     *error = plain_error("cannot read it as sound (no channels or no rate)");
     return false;
@@ -173,15 +177,21 @@ bool read_sound_file(const char *name, unsigned rate, SoundChannel channel,
       sound->mix_power += mean * mean;
       mono[i] = static_cast<float>(mean);
     }
+    for (float value : mono) {
+      sound->read_power += static_cast<double>(value) * value;
+      sound->read_peak = std::fmax(sound->read_peak, std::fabs(value));
+    }
     read_frames += static_cast<std::uint64_t>(got);
     bool last = got < BLOCK_FRAMES;
     bool going;
     if (!convert) {
       going = sink(mono.data(), mono.size(), error);
       passed += mono.size();
+      sound->passed_power = sound->read_power;
     } else {
-      going = converter.run(mono.data(), mono.size(), last, &pending, error) &&
-              pass_on(&pending, HELD, &passed, sink, error);
+      going =
+          converter.run(mono.data(), mono.size(), last, &pending, error) &&
+          pass_on(&pending, HELD, &passed, &sound->passed_power, sink, error);
     }
     if (!going) return false;
     if (channels > 1 && channel == SOUND_MIX)
@@ -205,5 +215,5 @@ bool read_sound_file(const char *name, unsigned rate, SoundChannel channel,
   // Held back, the samples past the length cannot have been passed on.
   if (wanted < passed) wanted = passed;
   pending.resize(static_cast<std::size_t>(wanted - passed), 0.0f);
-  return pass_on(&pending, 0, &passed, sink, error);
+  return pass_on(&pending, 0, &passed, &sound->passed_power, sink, error);
 }

@@ -25,6 +25,12 @@ struct SoundInput {
   // loudest channel alone.
   double mix_power = 0;
   double loudest_power = 0;
+  // The one channel taken (or the mix) as read: its sum of squares and its
+  // peak; and the sum of squares of what was handed on at the new rate.
+  // Power per second lost between the two lay above half the new rate.
+  double read_power = 0;
+  double read_peak = 0;
+  double passed_power = 0;
 };
 
 // Takes the signal as it is read, a block at a time: mono, from -1 to 1 (or
