@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """One way to show a name across the suite: the same three names, one in
 UTF-8, one in code page 932 and one that is neither, through the text and
-the JSON of pdxdump (a bank, a list) and adpcm (an encoding). Text shows
+the JSON of pdxdump (a bank, a list, a song and its bank) and adpcm (an encoding). Text shows
 the first two as the same readable UTF-8 and the third byte by byte as
 \\xNN; JSON carries that text and, beside a name that is not UTF-8, its
 bytes in hex.
@@ -92,6 +92,42 @@ def pdxdump_list(pdxdump, work):
                     f"pdxdump --list --json, {what}")
 
 
+def song_naming(title, bank):
+    """Nine channels, P playing slot 0."""
+    tracks = [b"\xf1\x00"] * 8 + [b"\x80\x2f\xf1\x00"]
+    head = title + b"\r\n\x1a" + bank + b"\x00"
+    at = 2 + 2 * len(tracks)
+    offsets = struct.pack(">H", at + sum(map(len, tracks)))
+    for track in tracks:
+        offsets += struct.pack(">H", at)
+        at += len(track)
+    return head + offsets + b"".join(tracks) + bytes(27)
+
+
+def pdxdump_song(pdxdump, work):
+    for what, name, shown in NAMES:
+        song = name + b".mdx"
+        with open(os.path.join(work, song), "wb") as out:
+            out.write(song_naming(name, name))
+        bank_with_one_sample(os.path.join(work, name + b".PDX"))
+        result = run([pdxdump, b"--song", song], work)
+        text = result.stdout.decode("utf-8")
+        check(text.startswith(f"song:   '{shown}.mdx'\ntitle:  {shown}\n"),
+              f"pdxdump --song {what}: {text!r}")
+        check(f"\nbank:   '{shown}.PDX', beside the song; the song names "
+              f"'{shown}'\n" in text, f"pdxdump --song {what}: {text!r}")
+        result = run([pdxdump, b"--song", song, b"--json"], work)
+        report = json.loads(result.stdout.decode("utf-8"))
+        expect_name(report, "song", song, shown + ".mdx",
+                    f"pdxdump --song --json, {what}")
+        expect_name(report, "title", name, shown,
+                    f"pdxdump --song --json, {what}")
+        expect_name(report["bank"], "file", name + b".PDX", shown + ".PDX",
+                    f"pdxdump --song --json, {what}")
+        expect_name(report["bank"], "named", name, shown,
+                    f"pdxdump --song --json, {what}")
+
+
 def adpcm_encode(adpcm, work):
     for what, name, shown in NAMES:
         sound = name + b".wav"
@@ -121,6 +157,7 @@ def main(argv):
         work = os.fsencode(work)
         for part, program in [(pdxdump_bank, pdxdump),
                               (pdxdump_list, pdxdump),
+                              (pdxdump_song, pdxdump),
                               (adpcm_encode, adpcm and os.fsencode(adpcm))]:
             if not program:
                 continue

@@ -173,7 +173,39 @@ void find_unreferenced(BankReport *report) {
   note_gap(size);
 }
 
+// A broken sample is a problem already; only whole ones are worth a note.
+void note_long_samples(BankReport *report) {
+  for (const BankSample &sample : report->samples) {
+    if (!sample.whole || sample.length <= STANDARD_MODE_MOST_BYTES) continue;
+    const std::uint64_t plays = standard_mode_plays(sample.length);
+    std::string text = slot_list(sample.slots) + " has " +
+                       number(sample.length) + " bytes: a song in the " +
+                       "standard mode ";
+    if (plays == sample.length)
+      text += "may stop after " + number(STANDARD_MODE_MOST_BYTES) +
+              " of them, as some drivers do";
+    else
+      text +=
+          "plays only " + number(plays) + " of them (the length modulo 65536)";
+    const std::uint64_t eight = eight_voice_plays(sample.length);
+    text += eight == sample.length
+                ? "; the 8-voice mode plays it whole"
+                : "; the 8-voice mode plays " + number(eight) +
+                      " (the length modulo 16777216)";
+    report->long_notes.push_back(
+        {sample.slots, sample.offset, sample.length, plays, text});
+  }
+}
+
 }  // namespace
+
+std::uint64_t standard_mode_plays(std::uint64_t length) {
+  return length & 0xFFFF;
+}
+
+std::uint64_t eight_voice_plays(std::uint64_t length) {
+  return length & 0xFFFFFF;
+}
 
 BankReport check_bank(const unsigned char *table, std::size_t table_bytes,
                       std::uint64_t file_size) {
@@ -191,6 +223,7 @@ BankReport check_bank(const unsigned char *table, std::size_t table_bytes,
   check_bounds(&report);
   check_overlaps(&report);
   find_unreferenced(&report);
+  note_long_samples(&report);
   return report;
 }
 

@@ -57,6 +57,26 @@ struct SoundFileNote {
   std::string text;
 };
 
+// The most a song in the standard mode plays of a sample in every driver:
+// some stop at this many bytes in one transfer.
+constexpr std::uint64_t STANDARD_MODE_MOST_BYTES = 65280;
+
+// A sample longer than STANDARD_MODE_MOST_BYTES: a song in the standard
+// mode reads only the low 16 bits of a length, and some drivers stop at
+// STANDARD_MODE_MOST_BYTES.
+struct LongSampleNote {
+  std::vector<int> slots;
+  std::uint64_t offset;
+  std::uint64_t length;
+  std::uint64_t standard_plays;  // the length modulo 65536
+  std::string text;
+};
+
+// What a song plays of a sample of length bytes: the standard mode reads
+// the length's low 16 bits, the 8-voice mode its low 24.
+std::uint64_t standard_mode_plays(std::uint64_t length);
+std::uint64_t eight_voice_plays(std::uint64_t length);
+
 struct BankReport {
   std::uint64_t file_size;
   int readable_slots;               // BANK_SLOT_COUNT unless the file is short
@@ -67,6 +87,7 @@ struct BankReport {
   std::uint64_t unreferenced_bytes;  // the sum of the notes' lengths
   std::vector<BankProblem> problems;
   std::vector<UnreferencedBytes> notes;
+  std::vector<LongSampleNote> long_notes;  // whole samples only
   std::vector<SoundFileNote> sound_notes;  // add_sound_file_notes fills it
 };
 

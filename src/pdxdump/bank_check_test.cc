@@ -195,6 +195,57 @@ TEST(Checks, ReadsOnlyTheWholeSlotsOfAShortTable) {
   EXPECT_EQ(report.problems[1].slots, std::vector<int>{61});
 }
 
+struct LongCase {
+  std::uint32_t length;
+  const char *text;  // null: no note
+};
+
+// Each sample alone in a bank of 768 + length bytes, but for the last,
+// which the bank cuts short.
+const LongCase kLongCases[] = {
+    {65280, nullptr},
+    {65281,
+     "slot 7 has 65281 bytes: a song in the standard mode may stop after "
+     "65280 of them, as some drivers do; the 8-voice mode plays it whole"},
+    {65535,
+     "slot 7 has 65535 bytes: a song in the standard mode may stop after "
+     "65280 of them, as some drivers do; the 8-voice mode plays it whole"},
+    {65536,
+     "slot 7 has 65536 bytes: a song in the standard mode plays only 0 of "
+     "them (the length modulo 65536); the 8-voice mode plays it whole"},
+    {70000,
+     "slot 7 has 70000 bytes: a song in the standard mode plays only 4464 of "
+     "them (the length modulo 65536); the 8-voice mode plays it whole"},
+    {0x1000010,
+     "slot 7 has 16777232 bytes: a song in the standard mode plays only 16 "
+     "of them (the length modulo 65536); the 8-voice mode plays 16 (the "
+     "length modulo 16777216)"},
+};
+
+TEST(Checks, NotesSamplesTheStandardModeCuts) {
+  for (const LongCase &c : kLongCases) {
+    std::string table = hand_made_bank({{7, 768, c.length}}, 768);
+    BankReport report =
+        check_bank(reinterpret_cast<const unsigned char *>(table.data()), 768,
+                   768 + std::uint64_t{c.length});
+    EXPECT_TRUE(report.problems.empty()) << c.length;
+    if (!c.text) {
+      EXPECT_TRUE(report.long_notes.empty()) << c.length;
+      continue;
+    }
+    ASSERT_EQ(report.long_notes.size(), 1u) << c.length;
+    EXPECT_EQ(report.long_notes[0].text, c.text);
+    EXPECT_EQ(report.long_notes[0].slots, std::vector<int>{7});
+    EXPECT_EQ(report.long_notes[0].standard_plays, c.length % 65536);
+  }
+  // A sample the file cuts short is a problem, not also a note.
+  std::string table = hand_made_bank({{7, 768, 70000}}, 768);
+  BankReport cut = check_bank(
+      reinterpret_cast<const unsigned char *>(table.data()), 768, 768 + 69999);
+  EXPECT_EQ(cut.problems.size(), 1u);
+  EXPECT_TRUE(cut.long_notes.empty());
+}
+
 // Offsets and lengths near the top of 32 bits must not wrap when added.
 TEST(Checks, AddsOffsetAndLengthWithoutWrapping) {
   std::string table = hand_made_bank({{0, 0xffffff00u, 0x200u}}, 768);

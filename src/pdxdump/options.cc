@@ -34,6 +34,20 @@ int set_rate(const char *text, DumpOptions *options, std::string *error) {
     return -1;
   }
   options->rate = static_cast<unsigned>(value);
+  options->rate_given = true;
+  return 0;
+}
+
+int set_song(const char *song, DumpOptions *options, std::string *error) {
+  if (options->song) {
+    *error = "--song given twice";
+    return -1;
+  }
+  if (*song == '\0') {
+    *error = "--song needs a song";
+    return -1;
+  }
+  options->song = song;
   return 0;
 }
 
@@ -96,6 +110,7 @@ int parse_long(const char *argument, int argc, char **argv, int *next,
       {"extract", "a directory", set_extract_dir},
       {"html", "a file", set_html},
       {"rate", "a rate in Hz", set_rate},
+      {"song", "a song", set_song},
   };
   for (const auto &option : valued) {
     if (name != option.name) continue;
@@ -176,11 +191,18 @@ int parse_options(int argc, char **argv, DumpOptions *options,
     }
     if (result != 0) return -1;
   }
-  if (!options->bank && !options->help && !options->version) {
+  if (!options->bank && !options->song && !options->help && !options->version) {
     *error = "no bank given";
     return -1;
   }
   if (options->help || options->version) return 0;
+  // The song gives the rates, and the page of a song is still to come.
+  if (options->song &&
+      (options->list || options->extract_dir || options->html || options->all ||
+       options->wav || options->force || options->rate_given)) {
+    *error = "--song takes only --json";
+    return -1;
+  }
   if (options->list && (options->extract_dir || options->html || options->all ||
                         options->wav || options->force)) {
     *error = "--list takes only --json and --rate";

@@ -21,7 +21,11 @@ struct DumpOptions {
   const char *html;         // --html FILE, --html=FILE ("-": standard
                             // output), or null
   unsigned rate;            // --rate HZ, or the chip's default
-  const char *bank;         // the one operand, or null with help or version
+  bool rate_given;          // --rate was given
+  const char *song;         // --song SONG, --song=SONG: the bank as the
+                            // song plays it; or null
+  const char *bank;         // the one operand; null with help or version,
+                            // and may be with --song
 };
 
 // Returns 0, or -1 with the reason in *error (one line, no line feed).

@@ -117,6 +117,35 @@ TEST_P(SoundOptions, ParseAsDocumented) {
 INSTANTIATE_TEST_SUITE_P(Table, SoundOptions,
                          testing::ValuesIn(kSoundOptionCases));
 
+struct SongOptionCase {
+  std::vector<std::string> args;
+  const char *song;
+  const char *bank;
+  bool json;
+};
+
+const SongOptionCase kSongOptionCases[] = {
+    {{"--song", "s.mdx"}, "s.mdx", nullptr, false},
+    {{"--song=s.mdx", "b.pdx", "-j"}, "s.mdx", "b.pdx", true},
+    {{"b.pdx", "--json", "--song", "-j"}, "-j", "b.pdx", true},
+};
+
+class SongOptions : public testing::TestWithParam<SongOptionCase> {};
+
+TEST_P(SongOptions, ParseAsDocumented) {
+  const SongOptionCase &c = GetParam();
+  std::vector<std::string> words = c.args;
+  DumpOptions options;
+  std::string error;
+  ASSERT_EQ(parse(words, &options, &error), 0) << error;
+  EXPECT_STREQ(options.song, c.song);
+  EXPECT_STREQ(options.bank, c.bank);
+  EXPECT_EQ(options.json, c.json);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, SongOptions,
+                         testing::ValuesIn(kSongOptionCases));
+
 struct RefusedCase {
   std::vector<std::string> args;
   const char *error;
@@ -156,6 +185,16 @@ const RefusedCase kRefusedCases[] = {
      "--rate takes a whole number of Hz from 1000 to 48000, not '+8000'"},
     {{"--rate", "8000Hz", "b"},
      "--rate takes a whole number of Hz from 1000 to 48000, not '8000Hz'"},
+    {{"b", "--song"}, "--song needs a song"},
+    {{"--song=", "b"}, "--song needs a song"},
+    {{"--song", "s", "--song", "t"}, "--song given twice"},
+    {{"--song", "s", "--rate", "15625"}, "--song takes only --json"},
+    {{"--song", "s", "--list", "l"}, "--song takes only --json"},
+    {{"--song", "s", "-a"}, "--song takes only --json"},
+    {{"--song", "s", "--wav", "-x", "o"}, "--song takes only --json"},
+    {{"--song", "s", "--html", "p.html"}, "--song takes only --json"},
+    {{"--song", "s", "-f"}, "--song takes only --json"},
+    {{"--song", "s", "a", "b"}, "one bank at a time: 'a' and 'b' given"},
     {{"--rate", "99999999999999999999", "b"},
      "--rate takes a whole number of Hz from 1000 to 48000, not "
      "'99999999999999999999'"},

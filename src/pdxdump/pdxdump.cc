@@ -13,6 +13,7 @@
 #include "pdxdump/report_json.h"
 #include "pdxdump/report_text.h"
 #include "pdxdump/run_outputs.h"
+#include "pdxdump/song_command.h"
 #include "support/error.h"
 #include "support/names.h"
 
@@ -21,8 +22,9 @@ namespace {
 const char HELP_TEXT[] =
     "Usage: pdxdump [OPTION]... BANK\n"
     "  or:  pdxdump --list [--json] [--rate HZ] LIST\n"
+    "  or:  pdxdump --song SONG [--json] [BANK]\n"
     "Show the table of a PDX bank, check its layout, or take it apart;\n"
-    "or check a list before adpack builds it.\n"
+    "or check a list before adpack builds it, or a bank as a song plays it.\n"
     "With - as BANK, the bank is read from standard input.\n"
     "\n"
     "  -a, --all           list the empty slots too; and of a file that\n"
@@ -42,6 +44,8 @@ const char HELP_TEXT[] =
     "      --list          read the operand as adpack's list (.pdl added\n"
     "                      as adpack adds it) and say what adpack will make\n"
     "                      of every line\n"
+    "      --song SONG     check the bank as the song SONG (.mdx) plays it:\n"
+    "                      BANK, or the bank the song names, beside it\n"
     "  -h, --help          print this help and end\n"
     "  -V, --version       print the version and end\n"
     "      --              end the options: what follows is the bank\n"
@@ -49,9 +53,9 @@ const char HELP_TEXT[] =
     "Files are written whole or not at all: after a failure or an\n"
     "interrupt, nothing that the run wrote stays.\n"
     "\n"
-    "Exit status: 0 when the bank (or list) has no problem, 1 when it has\n"
-    "problems, 2 after a usage error or when a file cannot be read or\n"
-    "written.\n";
+    "Exit status: 0 when the bank (or list, or bank for a song) has no\n"
+    "problem, 1 when it has problems, 2 after a usage error or when a file\n"
+    "cannot be read or written.\n";
 
 int fail(std::string *err, const std::string &message) {
   *err += "pdxdump: " + message + "\n";
@@ -120,6 +124,10 @@ int run(int argc, char **argv, std::string *out, std::string *err,
 
   if (options.list) {
     int checked = run_list_check(options, out, err);
+    return checked < 0 ? DUMP_FAILED : checked > 0 ? DUMP_PROBLEMS : DUMP_OK;
+  }
+  if (options.song) {
+    int checked = run_song_check(options, out, err);
     return checked < 0 ? DUMP_FAILED : checked > 0 ? DUMP_PROBLEMS : DUMP_OK;
   }
 

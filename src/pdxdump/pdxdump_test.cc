@@ -114,7 +114,7 @@ TEST_F(Pdxdump, PrintsHelpAndVersionOnStandardOutput) {
   EXPECT_EQ(help.out.rfind("Usage: pdxdump [OPTION]... BANK\n", 0), 0u);
   for (const char *option :
        {"--all", "--json", "--extract DIR", "--wav", "--html FILE", "--force",
-        "--rate HZ", "--help", "--version", "Exit status"})
+        "--rate HZ", "--song SONG", "--help", "--version", "Exit status"})
     EXPECT_NE(help.out.find(option), std::string::npos) << option;
   EXPECT_EQ(help.err, "");
   // Help wins over the bank: nothing is read.

@@ -57,6 +57,14 @@ std::string note_object(const UnreferencedBytes &note) {
          ", \"text\": " + json_string(note.text) + "}";
 }
 
+std::string long_note_object(const LongSampleNote &note) {
+  return "{\"kind\": \"long_sample\", \"slots\": " + int_array(note.slots) +
+         ", \"offset\": " + number(note.offset) +
+         ", \"length\": " + number(note.length) +
+         ", \"standard_mode_plays\": " + number(note.standard_plays) +
+         ", \"text\": " + json_string(note.text) + "}";
+}
+
 std::string sound_note_object(const SoundFileNote &note) {
   return "{\"kind\": \"sound_file\", \"slots\": " + int_array(note.slots) +
          ", \"offset\": " + number(note.offset) +
@@ -96,6 +104,8 @@ std::string format_json_report(const char *bank_name, const BankReport &report,
     problems.push_back(problem_object(problem));
   for (const UnreferencedBytes &note : report.notes)
     notes.push_back(note_object(note));
+  for (const LongSampleNote &note : report.long_notes)
+    notes.push_back(long_note_object(note));
   for (const SoundFileNote &note : report.sound_notes)
     notes.push_back(sound_note_object(note));
   std::string text = "{\n  " + json_name("bank", bank_name) + ",\n";

@@ -106,4 +106,23 @@ TEST(JsonReport, KeepsEmptyArraysAndEscapesTheName) {
             kEmptyJson);
 }
 
+// The note on a sample the standard mode cuts, in both reports.
+TEST(Reports, NoteASampleTheStandardModeCuts) {
+  std::string table = hand_made_bank({{4, 768, 70000}}, 768);
+  BankReport report = check_bank(
+      reinterpret_cast<const unsigned char *>(table.data()), 768, 768 + 70000);
+  const std::string text =
+      "slot 4 has 70000 bytes: a song in the standard mode plays only 4464 of "
+      "them (the length modulo 65536); the 8-voice mode plays it whole";
+  EXPECT_NE(format_text_report(report, false, 15625, nullptr, nullptr)
+                .find("\nnote: " + text + "\n"),
+            std::string::npos);
+  EXPECT_NE(format_json_report("b.pdx", report, false, 15625, nullptr, nullptr)
+                .find("  \"notes\": [\n    {\"kind\": \"long_sample\", "
+                      "\"slots\": [4], \"offset\": 768, \"length\": 70000, "
+                      "\"standard_mode_plays\": 4464, \"text\": \"" +
+                      text + "\"}\n  ]\n"),
+            std::string::npos);
+}
+
 }  // namespace

@@ -1,0 +1,116 @@
+#include "pdxdump/song_command.h"
+
+#include <cstring>
+
+#include "pdxdump/bank_check.h"
+#include "pdxdump/bank_file.h"
+#include "pdxdump/extract.h"
+#include "pdxdump/report_song.h"
+#include "pdxdump/song_check.h"
+#include "song/song.h"
+#include "support/names.h"
+
+namespace {
+
+int fail(std::string *err, const std::string &message) {
+  *err += "pdxdump: " + message + "\n";
+  return -1;
+}
+
+std::string cannot_read(const std::string &name, const std::string &reason) {
+  return "cannot read " + quoted_name(name) +
+         (reason.empty() ? "" : ": " + reason);
+}
+
+// The song whole: songs are small, and the reader wants every byte.
+bool read_whole(const char *name, std::string *bytes, std::string *reason) {
+  PlatformFile file;
+  switch (platform_open_regular(name, &file)) {
+    case PLATFORM_OK:
+      break;
+    case PLATFORM_IS_DIRECTORY:
+      *reason = "Is a directory";
+      return false;
+    case PLATFORM_NOT_REGULAR:
+      *reason = "Not a regular file";
+      return false;
+    default:
+      *reason = failure_reason();
+      return false;
+  }
+  char chunk[64 * 1024];
+  for (;;) {
+    std::ptrdiff_t n = platform_read(file, chunk, sizeof chunk);
+    if (n < 0) {
+      *reason = failure_reason();
+      platform_close(file);
+      return false;
+    }
+    if (n == 0) break;
+    bytes->append(chunk, static_cast<std::size_t>(n));
+  }
+  platform_close(file);
+  return true;
+}
+
+// Players look for the bank in the song's directory, in any letter case,
+// by the name's bytes as the song has them.
+std::string beside_song(const std::string &song, const std::string &file) {
+  const std::size_t slash = song.find_last_of("/\\");
+  return (slash == std::string::npos ? "" : song.substr(0, slash + 1)) + file;
+}
+
+SongBank find_bank(const DumpOptions &options, const Song &song) {
+  if (options.bank) return {SONG_BANK_GIVEN, options.bank, nullptr};
+  if (song.bank_name.empty()) return {SONG_BANK_NONE, "", nullptr};
+  std::string file =
+      beside_song(options.song, song_bank_file_name(song.bank_name));
+  if (platform_look_up(file.c_str()) == PLATFORM_NAMES_NOTHING)
+    return {SONG_BANK_NOT_BESIDE, file, nullptr};
+  return {SONG_BANK_BESIDE, found_name(file), nullptr};
+}
+
+bool check_bank_file(const std::string &name, BankReport *report,
+                     std::string *error) {
+  BankFile bank;
+  std::string reason;
+  const bool standard_input = name == "-";
+  if ((standard_input ? open_bank_input(&bank, &reason)
+                      : open_bank_file(name.c_str(), &bank, &reason)) != 0) {
+    *error = standard_input ? "cannot read the standard input" +
+                                  (reason.empty() ? "" : ": " + reason)
+                            : cannot_read(name, reason);
+    return false;
+  }
+  *report = check_bank(bank.table, bank.table_bytes, bank.size);
+  close_bank_file(&bank);
+  return true;
+}
+
+}  // namespace
+
+int run_song_check(const DumpOptions &options, std::string *out,
+                   std::string *err) {
+  std::string bytes, reason;
+  if (!read_whole(options.song, &bytes, &reason))
+    return fail(err, cannot_read(options.song, reason));
+  Song song;
+  if (!read_song(bytes, &song, &reason))
+    return fail(err, quoted_name(options.song) + " is no song: " + reason);
+  if (song.compressed)
+    return fail(err, quoted_name(options.song) +
+                         " is compressed (LZX): decompress it, then check "
+                         "the song it gives");
+  SongBank bank = find_bank(options, song);
+  BankReport bank_report;
+  if (bank.source == SONG_BANK_GIVEN || bank.source == SONG_BANK_BESIDE) {
+    std::string error;
+    if (!check_bank_file(bank.file, &bank_report, &error))
+      return fail(err, error);
+    bank.report = &bank_report;
+  }
+  SongReport report = check_song(song, bank);
+  *out += options.json ? format_song_json_report(options.song, report)
+                       : format_song_text_report(options.song, report);
+  return report.problems.empty() ? 0 : 1;
+}
