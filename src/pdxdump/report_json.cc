@@ -2,30 +2,13 @@
 
 #include <cstdio>
 
+#include "pdxdump/json_text.h"
 #include "support/names.h"
 #include "wav/wav.h"
 
 namespace {
 
 std::string number(std::uint64_t value) { return std::to_string(value); }
-
-std::string int_array(const std::vector<int> &values) {
-  std::string text = "[";
-  for (std::size_t i = 0; i < values.size(); ++i)
-    text += (i > 0 ? ", " : "") + std::to_string(values[i]);
-  return text + "]";
-}
-
-// Joins the items, one to a line, as the members of an array.
-std::string array_of_lines(const std::vector<std::string> &items,
-                           const char *indent) {
-  if (items.empty()) return "[]";
-  std::string text = "[\n";
-  for (std::size_t i = 0; i < items.size(); ++i)
-    text += indent + std::string("  ") + items[i] +
-            (i + 1 < items.size() ? ",\n" : "\n");
-  return text + indent + "]";
-}
 
 // Microseconds are finer than one sample at any rate pdxdump takes.
 std::string seconds(std::uint64_t length, unsigned rate) {
@@ -45,9 +28,9 @@ std::string slot_object(const SlotRow &row, unsigned rate) {
 std::string problem_object(const BankProblem &problem) {
   std::string text = "{\"kind\": \"" +
                      std::string(problem_kind_name(problem.kind)) +
-                     "\", \"slots\": " + int_array(problem.slots);
+                     "\", \"slots\": " + json_ints(problem.slots);
   if (problem.kind == PROBLEM_OVERLAP)
-    text += ", \"other_slots\": " + int_array(problem.other_slots);
+    text += ", \"other_slots\": " + json_ints(problem.other_slots);
   return text + ", \"text\": " + json_string(problem.text) + "}";
 }
 
@@ -58,7 +41,7 @@ std::string note_object(const UnreferencedBytes &note) {
 }
 
 std::string long_note_object(const LongSampleNote &note) {
-  return "{\"kind\": \"long_sample\", \"slots\": " + int_array(note.slots) +
+  return "{\"kind\": \"long_sample\", \"slots\": " + json_ints(note.slots) +
          ", \"offset\": " + number(note.offset) +
          ", \"length\": " + number(note.length) +
          ", \"standard_mode_plays\": " + number(note.standard_plays) +
@@ -66,7 +49,7 @@ std::string long_note_object(const LongSampleNote &note) {
 }
 
 std::string sound_note_object(const SoundFileNote &note) {
-  return "{\"kind\": \"sound_file\", \"slots\": " + int_array(note.slots) +
+  return "{\"kind\": \"sound_file\", \"slots\": " + json_ints(note.slots) +
          ", \"offset\": " + number(note.offset) +
          ", \"length\": " + number(note.length) +
          ", \"format\": " + json_string(note.format) +
@@ -79,17 +62,17 @@ std::string extracted_object(const ExtractPlan &plan, const char *dir) {
     files.push_back(
         "{" + json_name("name", file.name) + ", \"offset\": " +
         number(file.offset) + ", \"length\": " + number(file.length) +
-        ", \"slots\": " + int_array(file.slots) +
+        ", \"slots\": " + json_ints(file.slots) +
         (file.wav_name.empty() ? "" : ", " + json_name("wav", file.wav_name)) +
         "}");
   return "{\n    " + json_name("directory", dir) + ",\n    " +
          json_name("list", plan.list_name) +
          ",\n"
          "    \"files\": " +
-         array_of_lines(files, "    ") +
+         json_lines(files, "    ") +
          ",\n"
          "    \"left_out\": " +
-         int_array(plan.left_out) + "\n  }";
+         json_ints(plan.left_out) + "\n  }";
 }
 
 }  // namespace
@@ -109,7 +92,7 @@ std::string format_json_report(const char *bank_name, const BankReport &report,
   for (const SoundFileNote &note : report.sound_notes)
     notes.push_back(sound_note_object(note));
   std::string text = "{\n  " + json_name("bank", bank_name) + ",\n";
-  text += "  \"slots\": " + array_of_lines(slots, "  ") + ",\n";
+  text += "  \"slots\": " + json_lines(slots, "  ") + ",\n";
   text +=
       "  \"summary\": {\"slots_used\": " + std::to_string(report.slots_used) +
       ", \"distinct_samples\": " + std::to_string(report.samples.size()) +
@@ -119,8 +102,8 @@ std::string format_json_report(const char *bank_name, const BankReport &report,
   std::string warning = not_a_bank_warning(report);
   if (!warning.empty())
     text += "  \"warning\": " + json_string(warning) + ",\n";
-  text += "  \"problems\": " + array_of_lines(problems, "  ") + ",\n";
-  text += "  \"notes\": " + array_of_lines(notes, "  ");
+  text += "  \"problems\": " + json_lines(problems, "  ") + ",\n";
+  text += "  \"notes\": " + json_lines(notes, "  ");
   if (extracted)
     text += ",\n  \"extracted\": " + extracted_object(*extracted, dir);
   return text + "\n}\n";

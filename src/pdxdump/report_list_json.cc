@@ -1,19 +1,12 @@
 #include <cstdio>
 
+#include "pdxdump/json_text.h"
 #include "pdxdump/report_list.h"
 #include "support/names.h"
 
 namespace {
 
 std::string number(std::uint64_t value) { return std::to_string(value); }
-
-std::string array_of_lines(const std::vector<std::string> &items) {
-  if (items.empty()) return "[]";
-  std::string text = "[\n";
-  for (std::size_t i = 0; i < items.size(); ++i)
-    text += "    " + items[i] + (i + 1 < items.size() ? ",\n" : "\n");
-  return text + "  ]";
-}
 
 std::string seconds(std::uint64_t length, unsigned rate) {
   char text[32];
@@ -77,9 +70,9 @@ std::string format_list_json_report(const ListReport &report, unsigned rate) {
                     "\", \"text\": " + json_string(note.text) + "}");
   std::string text = "{\n  " + json_name("list", report.list_name) + ",\n  " +
                      json_name("bank", report.bank_name) + ",\n";
-  text += "  \"lines\": " + array_of_lines(lines) + ",\n";
-  text += "  \"entries\": " + array_of_lines(entries) + ",\n";
-  text += "  \"slots\": " + array_of_lines(slots) + ",\n";
+  text += "  \"lines\": " + json_lines(lines) + ",\n";
+  text += "  \"entries\": " + json_lines(entries) + ",\n";
+  text += "  \"slots\": " + json_lines(slots) + ",\n";
   text +=
       "  \"summary\": {\"slots_used\": " + std::to_string(report.slots.size()) +
       ", \"distinct_samples\": " + std::to_string(report.distinct_samples) +
@@ -88,7 +81,7 @@ std::string format_list_json_report(const ListReport &report, unsigned rate) {
       ", \"duration\": " + seconds(report.data_bytes, rate) +
       ", \"rate\": " + std::to_string(rate) + ", \"adpack_stops_at\": " +
       (report.stops ? std::to_string(report.stops_at_line) : "null") + "},\n";
-  text += "  \"problems\": " + array_of_lines(problems) + ",\n";
-  text += "  \"notes\": " + array_of_lines(notes) + "\n}\n";
+  text += "  \"problems\": " + json_lines(problems) + ",\n";
+  text += "  \"notes\": " + json_lines(notes) + "\n}\n";
   return text;
 }

@@ -1,5 +1,6 @@
 #include <cstdio>
 
+#include "pdxdump/json_text.h"
 #include "pdxdump/report_song.h"
 #include "support/names.h"
 
@@ -8,21 +9,6 @@ namespace {
 std::string number(std::uint64_t value) { return std::to_string(value); }
 
 std::string quoted(const std::string &text) { return json_string(text); }
-
-std::string array_of_lines(const std::vector<std::string> &items) {
-  if (items.empty()) return "[]";
-  std::string text = "[\n";
-  for (std::size_t i = 0; i < items.size(); ++i)
-    text += "    " + items[i] + (i + 1 < items.size() ? ",\n" : "\n");
-  return text + "  ]";
-}
-
-std::string inline_array(const std::vector<std::string> &items) {
-  std::string text = "[";
-  for (std::size_t i = 0; i < items.size(); ++i)
-    text += (i > 0 ? ", " : "") + items[i];
-  return text + "]";
-}
 
 std::string rate_object(int code, bool eight_voice) {
   return "{\"code\": " + std::to_string(code) +
@@ -34,7 +20,7 @@ std::string rate_object(int code, bool eight_voice) {
 std::string channel_list(const std::vector<int> &channels) {
   std::vector<std::string> letters;
   for (int c : channels) letters.push_back(quoted(song_channel_letter(c)));
-  return inline_array(letters);
+  return json_inline(letters);
 }
 
 std::string channel_object(const SongChannelUse &use, bool eight_voice) {
@@ -45,8 +31,8 @@ std::string channel_object(const SongChannelUse &use, bool eight_voice) {
   for (int code : use.rates) rates.push_back(rate_object(code, eight_voice));
   return "{\"channel\": " + quoted(song_channel_letter(use.channel)) +
          ", \"notes\": " + number(use.notes) +
-         ", \"slots\": " + inline_array(slots) +
-         ", \"rates\": " + inline_array(rates) + "}";
+         ", \"slots\": " + json_inline(slots) +
+         ", \"rates\": " + json_inline(rates) + "}";
 }
 
 const char *state_name(PlayedSlotState state) {
@@ -81,7 +67,7 @@ std::string slot_object(const PlayedSlot &slot, bool eight_voice) {
       durations.push_back("{\"code\": " + std::to_string(code) +
                           ", \"duration\": " + seconds + "}");
     }
-    text += ", \"durations\": " + inline_array(durations);
+    text += ", \"durations\": " + json_inline(durations);
   }
   return text + ", \"channels\": " + channel_list(slot.channels) + "}";
 }
@@ -100,7 +86,7 @@ std::string finding_object(const SongFinding &finding) {
   if (!finding.slots.empty()) {
     std::vector<std::string> slots;
     for (int s : finding.slots) slots.push_back(std::to_string(s));
-    text += ", \"slots\": " + inline_array(slots);
+    text += ", \"slots\": " + json_inline(slots);
   }
   if (finding.length) text += ", \"length\": " + number(*finding.length);
   if (finding.plays) text += ", \"plays\": " + number(*finding.plays);
@@ -149,9 +135,9 @@ std::string format_song_json_report(const std::string &song_name,
           (report.bank_named.empty() ? "\"named\": null"
                                      : json_name("named", report.bank_named)) +
           "},\n";
-  text += "  \"channels\": " + array_of_lines(channels) + ",\n";
-  text += "  \"slots\": " + array_of_lines(slots) + ",\n";
-  text += "  \"problems\": " + array_of_lines(problems) + ",\n";
-  text += "  \"notes\": " + array_of_lines(notes) + "\n}\n";
+  text += "  \"channels\": " + json_lines(channels) + ",\n";
+  text += "  \"slots\": " + json_lines(slots) + ",\n";
+  text += "  \"problems\": " + json_lines(problems) + ",\n";
+  text += "  \"notes\": " + json_lines(notes) + "\n}\n";
   return text;
 }

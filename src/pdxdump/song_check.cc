@@ -10,18 +10,6 @@ namespace {
 
 std::string number(std::uint64_t value) { return std::to_string(value); }
 
-// As the song reader gives offsets: 0x and at least four hex digits.
-std::string hex_offset(std::size_t value) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  do {
-    text.insert(text.begin(), kDigits[value % 16]);
-    value /= 16;
-  } while (value != 0);
-  while (text.size() < 4) text.insert(text.begin(), '0');
-  return "0x" + text;
-}
-
 std::string slot_name(int table, int slot, bool eight_voice) {
   return (eight_voice ? "table " + std::to_string(table) + " slot "
                       : std::string("slot ")) +
@@ -174,7 +162,7 @@ class SongCheck {
 
   void check_note(int channel, const SongNote &n) {
     const std::string where = "channel " + song_channel_letter(channel) +
-                              " at " + hex_offset(n.offset) + ": ";
+                              " at " + song_offset_text(n.offset) + ": ";
     const std::string name = slot_name(n.table, n.slot, ev_);
     SongFinding at = finding(SONG_SILENT, channel, n.offset);
     at.table = n.table;

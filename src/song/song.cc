@@ -18,16 +18,7 @@ int signed16(unsigned word) {
                         : static_cast<int>(word);
 }
 
-std::string hex(std::size_t value) {
-  static const char kDigits[] = "0123456789ABCDEF";
-  std::string text;
-  do {
-    text.insert(text.begin(), kDigits[value % 16]);
-    value /= 16;
-  } while (value != 0);
-  while (text.size() < 4) text.insert(text.begin(), '0');
-  return "0x" + text;
-}
+std::string hex(std::size_t value) { return song_offset_text(value); }
 
 std::string hex_byte(unsigned value) { return hex(value).substr(4); }
 
@@ -244,6 +235,17 @@ bool read_song(std::string_view bytes, Song *song, std::string *err) {
     TrackWalk(bytes, song, channel).run(track);
   }
   return true;
+}
+
+std::string song_offset_text(std::size_t offset) {
+  static const char kDigits[] = "0123456789ABCDEF";
+  std::string text;
+  do {
+    text.insert(text.begin(), kDigits[offset % 16]);
+    offset /= 16;
+  } while (offset != 0);
+  while (text.size() < 4) text.insert(text.begin(), '0');
+  return "0x" + text;
 }
 
 std::string song_bank_file_name(std::string_view bank_name) {

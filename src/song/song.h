@@ -79,6 +79,10 @@ struct Song {
 // header cannot be read; damaged tracks are problems of a readable song.
 bool read_song(std::string_view bytes, Song *song, std::string *err);
 
+// An offset as the reader's problems give it: 0x and at least four hex
+// digits.
+std::string song_offset_text(std::size_t offset);
+
 // The bank file players look for beside the song, ignoring letter case:
 // the name with ".PDX" appended unless it already ends so in any case.
 // Empty for a song that plays no bank.
