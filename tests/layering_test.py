@@ -1,8 +1,9 @@
 #!/usr/bin/env python3
 """The layers of src/, as the #include lines draw them.
 
-A unit is a header with its source file (platform-posix.cc and
-platform-win32.cc are one unit with platform.h). Every include, in any form
+A unit is a header with its source file (platform-posix.cc,
+platform-win32.cc and what they share, platform-common, are one unit with
+platform.h). Every include, in any form
 ("driver/run.h", <driver/run.h>, "../driver/run.h", "run.h"), is resolved
 to the file it names; one that names no file under src/ is a system header.
 The check fails, naming the units, when units include each other around a
@@ -20,7 +21,7 @@ import sys
 import tempfile
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*([<"])([^>"]+)[>"]', re.MULTILINE)
-VARIANT = re.compile(r"-(posix|win32)$")
+VARIANT = re.compile(r"-(posix|win32|common)$")
 SOURCE_SUFFIXES = (".h", ".cc", ".inc")
 
 # Layers by unit, checked in this order; a unit belongs to the first whose

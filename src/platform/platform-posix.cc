@@ -16,6 +16,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/platform-common.h"
 #include "platform/platform.h"
 
 namespace {
@@ -1026,10 +1027,6 @@ namespace {
 // The signals that end the run early: the user's, and a file-size limit's.
 const int INTERRUPTS[] = {SIGINT, SIGTERM, SIGHUP, SIGXFSZ};
 
-const char *volatile interrupt_removes = nullptr;
-const char *volatile interrupt_names[PLATFORM_INTERRUPT_NAMES];
-volatile sig_atomic_t interrupt_name_count = 0;
-
 int hold_depth = 0;
 sigset_t mask_before_hold;
 
@@ -1044,6 +1041,8 @@ void remove_and_end(int signal_number) {
   ::signal(signal_number, SIG_DFL);
   ::raise(signal_number);
 }
+
+}  // namespace
 
 void handle_interrupts() {
   static bool handled = false;
@@ -1060,33 +1059,6 @@ void handle_interrupts() {
     sigemptyset(&action.sa_mask);
     ::sigaction(which, &action, nullptr);
   }
-}
-
-}  // namespace
-
-void platform_remove_on_interrupt(const char *name) {
-  interrupt_removes = name;
-  if (name) handle_interrupts();
-}
-
-int platform_also_remove_on_interrupt(const char *name) {
-  if (interrupt_name_count >= PLATFORM_INTERRUPT_NAMES) return -1;
-  handle_interrupts();
-  platform_hold_interrupts();
-  interrupt_names[interrupt_name_count] = name;
-  interrupt_name_count = interrupt_name_count + 1;
-  platform_release_interrupts();
-  return 0;
-}
-
-void platform_keep_on_interrupt(const char *name) {
-  platform_hold_interrupts();
-  int kept = 0;
-  for (int i = 0; i < interrupt_name_count; ++i)
-    if (name && interrupt_names[i] != name)
-      interrupt_names[kept++] = interrupt_names[i];
-  interrupt_name_count = kept;
-  platform_release_interrupts();
 }
 
 void platform_hold_interrupts(void) {

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/platform-common.h"
 #include "platform/platform.h"
 
 // mingw-w64's start-up code expands wildcards in the C runtime's argv when
@@ -627,10 +628,6 @@ PlatformResult platform_rename(const char *from, const char *to, bool replace) {
 
 namespace {
 
-const char *volatile interrupt_removes = nullptr;
-const char *volatile interrupt_names[PLATFORM_INTERRUPT_NAMES];
-volatile LONG interrupt_name_count = 0;
-
 // Returning FALSE lets the process end as it would have. The lock is never
 // given back: the process is ending, and must change nothing more.
 BOOL WINAPI remove_on_control(DWORD) {
@@ -639,45 +636,20 @@ BOOL WINAPI remove_on_control(DWORD) {
   if (open != INVALID_HANDLE_VALUE) CloseHandle(open);
   const char *name = interrupt_removes;
   if (name) DeleteFileA(name);
-  for (LONG i = interrupt_name_count; i-- > 0;) {
+  for (std::sig_atomic_t i = interrupt_name_count; i-- > 0;) {
     const char *also = interrupt_names[i];
     if (!DeleteFileA(also)) RemoveDirectoryA(also);
   }
   return FALSE;
 }
 
+}  // namespace
+
 void handle_interrupts() {
   static bool handled = false;
   if (handled) return;
   handled = true;
   SetConsoleCtrlHandler(remove_on_control, TRUE);
-}
-
-}  // namespace
-
-void platform_remove_on_interrupt(const char *name) {
-  interrupt_removes = name;
-  if (name) handle_interrupts();
-}
-
-int platform_also_remove_on_interrupt(const char *name) {
-  if (interrupt_name_count >= PLATFORM_INTERRUPT_NAMES) return -1;
-  handle_interrupts();
-  platform_hold_interrupts();
-  interrupt_names[interrupt_name_count] = name;
-  interrupt_name_count = interrupt_name_count + 1;
-  platform_release_interrupts();
-  return 0;
-}
-
-void platform_keep_on_interrupt(const char *name) {
-  platform_hold_interrupts();
-  LONG kept = 0;
-  for (LONG i = 0; i < interrupt_name_count; ++i)
-    if (name && interrupt_names[i] != name)
-      interrupt_names[kept++] = interrupt_names[i];
-  interrupt_name_count = kept;
-  platform_release_interrupts();
 }
 
 // The handler is there from the first hold on, so that an interrupt in the

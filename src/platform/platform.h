@@ -1,15 +1,15 @@
 // The operating system, as the rest of adpack sees it. One implementation
-// file per platform stands behind this header; nothing else may include a
-// system header. Every call reports failure by its result and never ends the
-// process, except platform_exit. A file name that names nothing as written
-// names the one file that matches it ignoring the case of its letters,
-// component by component, where there is exactly one, as on a system that
-// ignores case. A component that matches nothing so is read with each
-// backslash in it as a slash, as on a system that separates directories
-// with it, where each directory on the way is found (as written or in
-// another case); else it stays as written. A name that names nothing
-// either way is made where this reading puts it. A letter is an ASCII
-// letter, and a backslash a separator, only as a whole character: in a
+// file per platform stands behind this header (with platform-common.cc,
+// what both share); nothing else may include a system header. Every call
+// reports failure by its result and never ends the process, except
+// platform_exit. A file name that names nothing as written names the one file
+// that matches it ignoring the case of its letters, component by component,
+// where there is exactly one, as on a system that ignores case. A component
+// that matches nothing so is read with each backslash in it as a slash, as on a
+// system that separates directories with it, where each directory on the way is
+// found (as written or in another case); else it stays as written. A name that
+// names nothing either way is made where this reading puts it. A letter is an
+// ASCII letter, and a backslash a separator, only as a whole character: in a
 // component that is not UTF-8, read as Shift_JIS, the second byte of a
 // double-byte character never is one.
 #ifndef ADPACK_PLATFORM_PLATFORM_H
