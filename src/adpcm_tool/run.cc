@@ -13,6 +13,7 @@
 #include "adpcm_tool/report.h"
 #include "platform/platform.h"
 #include "support/console.h"
+#include "support/found_name.h"
 #include "support/names.h"
 #include "support/output_file.h"
 
@@ -55,15 +56,6 @@ struct Progress {
     if (shown) print(PLATFORM_STDERR, "\r\033[K");
   }
 };
-
-// The name the platform's calls take name to mean: as written, or as found
-// in another letter case. libsndfile and the output's rename look for no
-// other case, so they are given this one.
-std::string found_name(const std::string &name) {
-  std::string found(name.size(), '\0');
-  platform_find_name(name.c_str(), found.data());
-  return found;
-}
 
 // Why input cannot be encoded or decoded, or nothing: it must be a file
 // that can be read again (encoding reads it twice).

@@ -6,6 +6,7 @@
 #include "pdxdump/bank_wav.h"
 #include "support/console.h"
 #include "support/error.h"
+#include "support/found_name.h"
 #include "support/names.h"
 #include "wav/wav.h"
 
@@ -191,10 +192,4 @@ int write_extraction(const ExtractPlan &plan, const BankFile *bank,
       outputs_make_directory(outputs, found_dir, dir, error) != 0)
     return -1;
   return write_files(plan, bank, found_dir.c_str(), outputs, error);
-}
-
-std::string found_name(const std::string &name) {
-  std::string found(name.size(), '\0');
-  platform_find_name(name.c_str(), found.data());
-  return found;
 }

@@ -47,10 +47,6 @@ int write_extraction(const ExtractPlan &plan, const BankFile *bank,
                      const char *dir, bool replace, RunOutputs *outputs,
                      std::string *error);
 
-// name as the file system holds it: the spelling found in another letter
-// case, where the name as written names nothing (platform_find_name).
-std::string found_name(const std::string &name);
-
 // dir and name joined by a slash.
 std::string path_in(const char *dir, const std::string &name);
 

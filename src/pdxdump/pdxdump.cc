@@ -15,6 +15,7 @@
 #include "pdxdump/run_outputs.h"
 #include "pdxdump/song_command.h"
 #include "support/error.h"
+#include "support/found_name.h"
 #include "support/names.h"
 
 namespace {

@@ -8,6 +8,7 @@
 #include "pdxdump/report_song.h"
 #include "pdxdump/song_check.h"
 #include "song/song.h"
+#include "support/found_name.h"
 #include "support/names.h"
 
 namespace {

@@ -1,6 +1,7 @@
 #include "support/output_file.h"
 
 #include "support/console.h"
+#include "support/found_name.h"
 #include "support/names.h"
 
 namespace {
@@ -9,12 +10,6 @@ constexpr std::size_t OUTPUT_BUFFER_BYTES = 65536;
 
 std::string cannot_write(const std::string &name) {
   return "cannot write " + quoted_name(name);
-}
-
-std::string found_name(const std::string &name) {
-  std::string found(name.size(), '\0');
-  platform_find_name(name.c_str(), found.data());
-  return found;
 }
 
 // A name beside name that nothing has yet, as the file made has it: the
