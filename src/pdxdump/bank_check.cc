@@ -1,6 +1,7 @@
 #include "pdxdump/bank_check.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -27,12 +28,12 @@ BankSlot read_slot(const unsigned char *table, int slot) {
   return BankSlot{to_big_endian32(raw.offset), to_big_endian32(raw.length)};
 }
 
+bool filled(BankSlot value) { return value.offset != 0 || value.length != 0; }
+
 void read_rows(const unsigned char *table, BankReport *report) {
   for (int slot = 0; slot < report->readable_slots; ++slot) {
     BankSlot value = read_slot(table, slot);
-    SlotRow row = {slot,         value.offset,
-                   value.length, value.offset != 0 || value.length != 0,
-                   -1,           -1};
+    SlotRow row = {slot, value.offset, value.length, filled(value), -1, -1};
     report->rows.push_back(row);
   }
 }
@@ -88,17 +89,56 @@ void check_short_file(BankReport *report) {
   report->problems.push_back(BankProblem{PROBLEM_SHORT_FILE, {}, {}, text});
 }
 
+std::uint64_t tables_end(const BankReport &report) {
+  return static_cast<std::uint64_t>(report.tables) * BANK_TABLE_SIZE;
+}
+
+// Block k is a table while every filled slot of the tables before it
+// points past it, as players read; an adpack bank's first sample starts
+// right after table 0. Its own filled slots must point past it and end in
+// the file too: adpack keeps the bytes of a sample that a later entry
+// replaces, so table 0 may point past block 1 when that block is sample data.
+int count_tables(const unsigned char *table, std::size_t table_bytes,
+                 std::uint64_t file_size) {
+  int tables = 1;
+  std::uint64_t lowest = UINT64_MAX;
+  for (int slot = 0; slot < BANK_SLOT_COUNT; ++slot) {
+    BankSlot value = read_slot(table, slot);
+    if (filled(value)) lowest = std::min<std::uint64_t>(lowest, value.offset);
+  }
+  while (tables < BANK_MOST_TABLES &&
+         table_bytes >=
+             (static_cast<std::size_t>(tables) + 1) * BANK_TABLE_SIZE) {
+    const std::uint64_t end =
+        (static_cast<std::uint64_t>(tables) + 1) * BANK_TABLE_SIZE;
+    if (lowest < end) return tables;
+    for (int slot = tables * BANK_SLOT_COUNT;
+         slot < (tables + 1) * BANK_SLOT_COUNT; ++slot) {
+      BankSlot value = read_slot(table, slot);
+      if (!filled(value)) continue;
+      if (value.offset < end ||
+          std::uint64_t{value.offset} + value.length > file_size)
+        return tables;
+      lowest = std::min<std::uint64_t>(lowest, value.offset);
+    }
+    ++tables;
+  }
+  return tables;
+}
+
 void check_bounds(BankReport *report) {
+  const std::uint64_t tables = tables_end(*report);
   for (BankSample &sample : report->samples) {
-    bool in_table = sample.offset < BANK_TABLE_SIZE;
+    bool in_table = sample.offset < tables;
     bool past_end = end_of(sample) > report->file_size;
     sample.whole = !in_table && !past_end;
     if (in_table)
       add_problem(report, PROBLEM_OFFSET_IN_TABLE, sample,
                   slot_list(sample.slots) + ": offset " +
                       number(sample.offset) +
-                      " lies inside the table (bytes 0 to " +
-                      number(BANK_TABLE_SIZE - 1) + ")");
+                      (report->tables == 1 ? " lies inside the table"
+                                           : " lies inside the tables") +
+                      " (bytes 0 to " + number(tables - 1) + ")");
     if (past_end)
       add_problem(report, PROBLEM_PAST_END, sample,
                   slot_list(sample.slots) + ": offset " +
@@ -145,7 +185,7 @@ void check_overlaps(BankReport *report) {
 // Every byte of the data area that some slot points at counts as
 // referenced, also through a slot whose sample is itself a problem.
 void find_unreferenced(BankReport *report) {
-  std::uint64_t start = BANK_TABLE_SIZE;
+  std::uint64_t start = tables_end(*report);
   std::uint64_t size = report->file_size;
   if (size <= start) return;
   std::vector<std::pair<std::uint64_t, std::uint64_t>> covered;
@@ -211,12 +251,15 @@ BankReport check_bank(const unsigned char *table, std::size_t table_bytes,
                       std::uint64_t file_size) {
   BankReport report = {};
   report.file_size = file_size;
-  table_bytes = std::min(table_bytes, BANK_TABLE_SIZE);
+  table_bytes = std::min(table_bytes, BANK_MOST_TABLES * BANK_TABLE_SIZE);
   if (file_size < table_bytes)
     table_bytes = static_cast<std::size_t>(file_size);
-  report.readable_slots = static_cast<int>(table_bytes / BANK_SLOT_SIZE);
+  report.tables = count_tables(table, table_bytes, file_size);
+  report.readable_slots = static_cast<int>(
+      std::min<std::uint64_t>(table_bytes, tables_end(report)) /
+      BANK_SLOT_SIZE);
   report.data_bytes =
-      file_size > BANK_TABLE_SIZE ? file_size - BANK_TABLE_SIZE : 0;
+      file_size > tables_end(report) ? file_size - tables_end(report) : 0;
   read_rows(table, &report);
   gather_samples(&report);
   check_short_file(&report);
@@ -239,11 +282,19 @@ std::string not_a_bank_warning(const BankReport &report) {
          " filled slots point past the end of the file";
 }
 
+std::string slot_number(int slot) {
+  if (slot < BANK_SLOT_COUNT) return std::to_string(slot);
+  char text[16];
+  std::snprintf(text, sizeof text, "%d:%02d", slot / BANK_SLOT_COUNT,
+                slot % BANK_SLOT_COUNT);
+  return text;
+}
+
 std::string slot_list(const std::vector<int> &slots) {
   std::string text = slots.size() == 1 ? "slot " : "slots ";
   for (std::size_t i = 0; i < slots.size(); ++i) {
     if (i > 0) text += ", ";
-    text += std::to_string(slots[i]);
+    text += slot_number(slots[i]);
   }
   return text;
 }

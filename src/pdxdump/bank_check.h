@@ -9,9 +9,9 @@
 #include <string>
 #include <vector>
 
-// One slot of the table, in host order.
+// One slot of a table, in host order.
 struct SlotRow {
-  int slot;
+  int slot;  // table * 96 + the slot in its table
   std::uint64_t offset;
   std::uint64_t length;
   bool filled;      // anything but offset 0 and length 0
@@ -77,13 +77,17 @@ struct LongSampleNote {
 std::uint64_t standard_mode_plays(std::uint64_t length);
 std::uint64_t eight_voice_plays(std::uint64_t length);
 
+// The most tables an extended bank holds, back to back from its start.
+constexpr int BANK_MOST_TABLES = 16;
+
 struct BankReport {
   std::uint64_t file_size;
-  int readable_slots;               // BANK_SLOT_COUNT unless the file is short
+  int tables;                       // 1, or more for an extended bank
+  int readable_slots;               // tables * BANK_SLOT_COUNT unless short
   std::vector<SlotRow> rows;        // every readable slot, in slot order
   std::vector<BankSample> samples;  // in the order of offset, then length
   int slots_used;
-  std::uint64_t data_bytes;          // the data area: the bytes past the table
+  std::uint64_t data_bytes;          // the data area: the bytes past the tables
   std::uint64_t unreferenced_bytes;  // the sum of the notes' lengths
   std::vector<BankProblem> problems;
   std::vector<UnreferencedBytes> notes;
@@ -92,7 +96,10 @@ struct BankReport {
 };
 
 // Checks a bank of file_size bytes whose first table_bytes bytes (at most
-// the table's size) are table.
+// BANK_MOST_TABLES tables' size) are table. The tables are the blocks of
+// BANK_TABLE_SIZE bytes from the start that the file holds whole, read as
+// players read them: the next block is a table while every filled slot of
+// the tables so far points past it.
 BankReport check_bank(const unsigned char *table, std::size_t table_bytes,
                       std::uint64_t file_size);
 
@@ -101,7 +108,11 @@ BankReport check_bank(const unsigned char *table, std::size_t table_bytes,
 // empty when the file may well be a bank.
 std::string not_a_bank_warning(const BankReport &report);
 
-// "slot 3" or "slots 3, 10", as the reports name a sample.
+// A slot as the reports name it: "3" in the first table, "1:03" in the
+// others.
+std::string slot_number(int slot);
+
+// "slot 3" or "slots 3, 10, 1:03", as the reports name a sample.
 std::string slot_list(const std::vector<int> &slots);
 
 // The name of a problem's kind, as JSON gives it.

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <vector>
@@ -39,10 +40,12 @@ void PrintTo(const Gap &g, std::ostream *os) {
 
 struct CheckCase {
   const char *title;
-  std::vector<HandSlot> slots;
+  std::vector<HandSlot> slots;  // 96 and up: the slots of later tables
   std::size_t size;
   std::vector<ExpectedProblem> problems;
   std::vector<Gap> unreferenced;
+  std::size_t zeroed_tables = 1;  // the blocks the bank leaves to its tables
+  int tables = 1;                 // the tables read
 };
 
 const CheckCase kCheckCases[] = {
@@ -125,16 +128,88 @@ const CheckCase kCheckCases[] = {
      900,
      {{PROBLEM_OFFSET_IN_TABLE, {0}, {}}},
      {{800, 100}}},
+    // Extended banks: tables back to back, then the samples.
+    {"two tables", {{0, 1536, 10}, {99, 1546, 20}}, 1566, {}, {}, 2, 2},
+    {"three tables, the last slot of the third filled",
+     {{0, 2304, 10}, {96, 2314, 10}, {287, 2324, 10}},
+     2334,
+     {},
+     {},
+     3,
+     3},
+    {"a table whose slot points inside the next block",
+     {{0, 2304, 10}, {96, 1600, 10}},
+     2314,
+     {},
+     {{1536, 64}, {1610, 694}},
+     3,
+     2},
+    {"a block whose slot points inside itself is no table",
+     {{0, 1536, 10}, {96, 1000, 4}},
+     1546,
+     {},
+     {{768, 768}},
+     2,
+     1},
+    {"a block whose slot ends past the file is no table",
+     {{0, 1536, 10}, {96, 1536, 11}},
+     1546,
+     {},
+     {{768, 768}},
+     2,
+     1},
+    // adpack keeps the bytes of a sample a later entry replaced: sample
+    // data, not a table, though table 0 points past it.
+    {"sample data after table 0",
+     {{0, 1636, 10}},
+     1646,
+     {},
+     {{768, 868}},
+     1,
+     1},
+    {"no more than 16 tables",
+     {{0, 13056, 10}},
+     13066,
+     {},
+     {{12288, 768}},
+     17,
+     16},
+    {"an empty table reads on while the slots point past it",
+     {{95, 2304, 1}},
+     2305,
+     {},
+     {},
+     3,
+     3},
+    {"a file that ends inside the second block",
+     {{0, 1536, 0}},
+     1000,
+     {{PROBLEM_PAST_END, {0}, {}}},
+     {{768, 232}},
+     2,
+     1},
+    {"samples of two tables overlap",
+     {{0, 1536, 100}, {101, 1586, 100}},
+     1686,
+     {{PROBLEM_OVERLAP, {0}, {101}}},
+     {},
+     2,
+     2},
 };
 
 class Checks : public testing::TestWithParam<CheckCase> {};
 
 TEST_P(Checks, FindsTheProblemsAndTheUnreferencedBytes) {
   const CheckCase &c = GetParam();
-  std::string bank = hand_made_bank(c.slots, c.size);
+  std::string bank = hand_made_bank(c.slots, c.size, c.zeroed_tables);
   BankReport report =
       check_bank(reinterpret_cast<const unsigned char *>(bank.data()),
-                 bank.size() < 768 ? bank.size() : 768, bank.size());
+                 std::min<std::size_t>(bank.size(), 16 * 768), bank.size());
+  EXPECT_EQ(report.tables, c.tables);
+  EXPECT_EQ(report.readable_slots,
+            std::min(c.tables * 96, static_cast<int>(c.size / 8)));
+  const std::size_t tables_size = static_cast<std::size_t>(c.tables) * 768;
+  EXPECT_EQ(report.data_bytes, c.size > tables_size ? c.size - tables_size : 0);
 
   std::vector<ExpectedProblem> problems;
   for (const BankProblem &p : report.problems) {
@@ -152,7 +227,9 @@ TEST_P(Checks, FindsTheProblemsAndTheUnreferencedBytes) {
   }
   EXPECT_EQ(gaps, c.unreferenced);
   EXPECT_EQ(report.unreferenced_bytes, total);
-  EXPECT_EQ(report.slots_used, static_cast<int>(c.slots.size()));
+  int in_tables = 0;
+  for (const HandSlot &slot : c.slots) in_tables += slot.slot < c.tables * 96;
+  EXPECT_EQ(report.slots_used, in_tables);
 }
 
 std::string case_name(const testing::TestParamInfo<CheckCase> &param) {
@@ -244,6 +321,21 @@ TEST(Checks, NotesSamplesTheStandardModeCuts) {
       reinterpret_cast<const unsigned char *>(table.data()), 768, 768 + 69999);
   EXPECT_EQ(cut.problems.size(), 1u);
   EXPECT_TRUE(cut.long_notes.empty());
+}
+
+TEST(Checks, NamesTheSlotsOfLaterTablesByTable) {
+  std::string bank = hand_made_bank(
+      {{0, 1536, 100}, {101, 1586, 100}, {191, 1586, 100}}, 1686, 2);
+  BankReport report =
+      check_bank(reinterpret_cast<const unsigned char *>(bank.data()),
+                 bank.size(), bank.size());
+  ASSERT_EQ(report.problems.size(), 1u);
+  EXPECT_EQ(report.problems[0].text,
+            "slot 0 (offset 1536, length 100) and slots 1:05, 1:95 (offset "
+            "1586, length 100) overlap in bytes 1586 to 1635");
+  EXPECT_EQ(report.rows[191].shares_with, 101);
+  EXPECT_EQ(slot_number(95), "95");
+  EXPECT_EQ(slot_number(96 * 15 + 7), "15:07");
 }
 
 // Offsets and lengths near the top of 32 bits must not wrap when added.

@@ -32,7 +32,7 @@ int read_fully(PlatformFile file, unsigned char *buffer, std::size_t size,
 
 void set_table_bytes(BankFile *bank) {
   bank->table_bytes = static_cast<std::size_t>(
-      std::min<std::uint64_t>(bank->size, BANK_TABLE_SIZE));
+      std::min<std::uint64_t>(bank->size, sizeof bank->table));
 }
 
 // Everything that is left to read of file.

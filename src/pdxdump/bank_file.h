@@ -14,14 +14,15 @@
 struct BankFile {
   PlatformFile file;
   std::uint64_t size;
-  unsigned char table[BANK_TABLE_SIZE];
-  std::size_t table_bytes;  // the table's size, or the file's when shorter
+  // Room for an extended bank's tables, however many the file holds.
+  unsigned char table[BANK_TABLE_SIZE * 16];
+  std::size_t table_bytes;  // the room's size, or the file's when shorter
   bool standard_input;      // file is standard input, which stays open
   bool in_memory;           // read whole into held: a pipe cannot seek
   std::vector<unsigned char> held;
 };
 
-// Opens name, which must be a regular file, and reads its size and table.
+// Opens name, which must be a regular file, and reads its size and tables.
 // Returns 0, or -1 when it cannot be opened or read (nothing stays open
 // then), with the reason in *reason when it is given and one is known.
 int open_bank_file(const char *name, BankFile *bank,

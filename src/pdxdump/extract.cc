@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "bank/bank_layout.h"
 #include "pdxdump/bank_wav.h"
 #include "support/console.h"
 #include "support/error.h"
@@ -13,8 +14,12 @@
 namespace {
 
 std::string sample_file_name(int slot) {
-  char name[16];
-  std::snprintf(name, sizeof name, "s%02d.pcm", slot);
+  char name[24];
+  if (slot < BANK_SLOT_COUNT)
+    std::snprintf(name, sizeof name, "s%02d.pcm", slot);
+  else
+    std::snprintf(name, sizeof name, "s%d-%02d.pcm", slot / BANK_SLOT_COUNT,
+                  slot % BANK_SLOT_COUNT);
   return name;
 }
 
@@ -153,14 +158,21 @@ ExtractPlan plan_extract(const BankReport &report, const char *bank_name) {
                         sample.length,
                         sample.slots,
                         {}};
-    for (int slot : sample.slots) plan.list_text += entry_line(slot, file.name);
+    // adpack builds one table: the other tables' slots stay out of the list.
+    for (int slot : sample.slots)
+      if (slot < BANK_SLOT_COUNT) plan.list_text += entry_line(slot, file.name);
     plan.files.push_back(file);
   }
   plan.rate = 0;
+  plan.first_table_only = report.tables > 1;
   std::sort(plan.left_out.begin(), plan.left_out.end());
   for (int slot : plan.left_out)
-    plan.list_text += "* slot " + std::to_string(slot) +
+    plan.list_text += "* slot " + slot_number(slot) +
                       " left out: its sample is not whole in the bank\n";
+  if (plan.first_table_only)
+    plan.list_text += "* the bank has " + std::to_string(report.tables) +
+                      " tables; this list names table 0 only, as adpack\n"
+                      "* builds one table, but every sample is written\n";
   return plan;
 }
 

@@ -12,7 +12,8 @@
 #include "pdxdump/run_outputs.h"
 
 struct ExtractFile {
-  std::string name;  // a plain name inside the directory, like s05.pcm
+  std::string name;  // a plain name inside the directory, like s05.pcm,
+                     // or s1-05.pcm for slot 5 of table 1
   std::uint64_t offset;
   std::uint64_t length;
   std::vector<int> slots;  // ascending; the name is the first one's
@@ -26,6 +27,8 @@ struct ExtractPlan {
   std::vector<int> left_out;       // filled slots whose sample is not whole
   std::string list_text;
   unsigned rate;  // written into the WAV files
+  // The bank has tables past the first, whose slots adpack cannot build.
+  bool first_table_only;
 };
 
 // The files that report's bank comes apart into. adpack places each new

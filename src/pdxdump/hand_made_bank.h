@@ -14,12 +14,14 @@ struct HandSlot {
 };
 
 // A bank of size bytes (the table cut short when size is below 768) whose
-// data bytes count up from 1 so that a misplaced copy shows.
+// data bytes, past its tables, count up from 1 so that a misplaced copy
+// shows. A slot past 95 lies in a later table: 96 is slot 0 of table 1.
 inline std::string hand_made_bank(const std::vector<HandSlot> &slots,
-                                  std::size_t size) {
-  std::string bank(768 > size ? 768 : size, '\0');
-  for (std::size_t i = 768; i < bank.size(); ++i)
-    bank[i] = static_cast<char>((i - 767) % 251);
+                                  std::size_t size, std::size_t tables = 1) {
+  const std::size_t data = 768 * tables;
+  std::string bank(data > size ? data : size, '\0');
+  for (std::size_t i = data; i < bank.size(); ++i)
+    bank[i] = static_cast<char>((i - data + 1) % 251);
   for (const HandSlot &s : slots) {
     std::size_t at = static_cast<std::size_t>(s.slot) * 8;
     for (int b = 0; b < 4; ++b) {

@@ -15,4 +15,8 @@ std::string json_inline(const std::vector<std::string> &items);
 
 std::string json_ints(const std::vector<int> &values);
 
+// A bank's slot: a number in the first table, "T:SS" in the others.
+std::string json_slot(int slot);
+std::string json_slots(const std::vector<int> &slots);
+
 #endif

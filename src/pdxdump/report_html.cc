@@ -195,10 +195,10 @@ std::string percent(std::uint64_t value, std::uint64_t total) {
   return text;
 }
 
-std::string slot_list(const std::vector<int> &slots) {
+std::string slot_numbers(const std::vector<int> &slots) {
   std::string text;
   for (std::size_t i = 0; i < slots.size(); ++i)
-    text += (i > 0 ? ", " : "") + std::to_string(slots[i]);
+    text += (i > 0 ? ", " : "") + slot_number(slots[i]);
   return text;
 }
 
@@ -231,9 +231,11 @@ std::string strip_html(const BankReport &report) {
   std::uint64_t total = report.file_size;
   if (total == 0) return "<p class=\"ok\">The file is empty.</p>\n";
   std::vector<Segment> segments;
-  std::uint64_t table_end = std::min<std::uint64_t>(total, BANK_TABLE_SIZE);
+  std::uint64_t table_end = std::min<std::uint64_t>(
+      total, static_cast<std::uint64_t>(report.tables) * BANK_TABLE_SIZE);
+  const char *tables = report.tables == 1 ? "table" : "tables";
   segments.push_back(
-      {0, table_end, "table", "table", bytes_title("table", 0, table_end), ""});
+      {0, table_end, "table", tables, bytes_title(tables, 0, table_end), ""});
   for (const BankSample &sample : report.samples) {
     if (sample.length == 0 || sample.offset >= total) continue;
     std::uint64_t end = std::min(sample.offset + sample.length, total);
@@ -241,11 +243,11 @@ std::string strip_html(const BankReport &report) {
                        : sample.slots.size() > 1 ? "shared"
                                                  : "sample";
     std::string who = (sample.slots.size() > 1 ? "slots " : "slot ") +
-                      slot_list(sample.slots);
-    segments.push_back({sample.offset, end, kind, slot_list(sample.slots),
+                      slot_numbers(sample.slots);
+    segments.push_back({sample.offset, end, kind, slot_numbers(sample.slots),
                         bytes_title(who, sample.offset, end) +
                             (sample.whole ? "" : " (a problem)"),
-                        "slot-" + std::to_string(sample.slots.front())});
+                        "slot-" + slot_number(sample.slots.front())});
   }
   for (const UnreferencedBytes &note : report.notes)
     segments.push_back(
@@ -258,11 +260,12 @@ std::string strip_html(const BankReport &report) {
       std::uint64_t end =
           std::min({a.offset + a.length, b.offset + b.length, total});
       if (!a.whole || !b.whole || first >= end) continue;
-      segments.push_back({first, end, "overlap", "",
-                          bytes_title("slots " + slot_list(a.slots) + " and " +
-                                          slot_list(b.slots) + " overlap",
-                                      first, end),
-                          ""});
+      segments.push_back(
+          {first, end, "overlap", "",
+           bytes_title("slots " + slot_numbers(a.slots) + " and " +
+                           slot_numbers(b.slots) + " overlap",
+                       first, end),
+           ""});
     }
   }
   std::string html = "<div class=\"strip\">";
@@ -399,6 +402,8 @@ std::string stat_html(const char *label, const std::string &value) {
 
 std::string summary_html(const BankReport &report, unsigned rate) {
   return "<section class=\"panel\"><h2>Summary</h2><dl class=\"stats\">" +
+         (report.tables > 1 ? stat_html("tables", std::to_string(report.tables))
+                            : std::string()) +
          stat_html("slots used", std::to_string(report.slots_used)) +
          stat_html("distinct samples", number(report.samples.size())) +
          stat_html("data bytes", number(report.data_bytes)) +
@@ -479,8 +484,8 @@ int sound_html(const BankSample &sample, std::size_t index, unsigned rate,
     put(out, nothing_html(sample));
     return 0;
   }
-  std::string wave_id = "wave-" + std::to_string(owner);
-  std::string audio_id = "audio-" + std::to_string(owner);
+  std::string wave_id = "wave-" + slot_number(owner);
+  std::string audio_id = "audio-" + slot_number(owner);
   start_wave(&scratch->wave, count);
   if (decode_pieces(sample, there, bank, true, scratch, out) != 0) return -1;
   std::string &view_box = scratch->view_boxes[index];
@@ -509,7 +514,7 @@ int slot_html(const SlotRow &row, const BankReport &report, unsigned rate,
   std::size_t index = static_cast<std::size_t>(row.sample);
   const BankSample &sample = report.samples[index];
   int owner = sample.slots.front();
-  std::string slot = std::to_string(row.slot);
+  std::string slot = slot_number(row.slot);
   std::string html = "<section class=\"panel slot\" id=\"slot-" + slot +
                      "\"><header><h3>Slot " + slot + "</h3>";
   std::vector<int> others;
@@ -518,7 +523,7 @@ int slot_html(const SlotRow &row, const BankReport &report, unsigned rate,
   if (!others.empty())
     html += "<span class=\"badge\">shared with " +
             std::string(others.size() == 1 ? "slot " : "slots ") +
-            slot_list(others) + "</span>";
+            slot_numbers(others) + "</span>";
   std::vector<const BankProblem *> flags;
   for (const BankProblem &problem : report.problems)
     if (has_slot(problem.slots, row.slot) ||
@@ -540,13 +545,13 @@ int slot_html(const SlotRow &row, const BankReport &report, unsigned rate,
   if (row.slot != owner) {
     if (!scratch->view_boxes[index].empty())
       html += wave_svg(scratch->view_boxes[index],
-                       "<use href=\"#wave-" + std::to_string(owner) + "\"/>") +
+                       "<use href=\"#wave-" + slot_number(owner) + "\"/>") +
               "\n";
     else
       html += nothing_html(sample);
     if (scratch->playable[index])
       html += "<audio controls preload=\"metadata\" data-same=\"audio-" +
-              std::to_string(owner) + "\"></audio>\n";
+              slot_number(owner) + "\"></audio>\n";
     put(out, html + "</section>\n");
     return 0;
   }

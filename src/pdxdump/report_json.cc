@@ -18,19 +18,19 @@ std::string seconds(std::uint64_t length, unsigned rate) {
 }
 
 std::string slot_object(const SlotRow &row, unsigned rate) {
-  return "{\"slot\": " + std::to_string(row.slot) +
+  return "{\"slot\": " + json_slot(row.slot) +
          ", \"offset\": " + number(row.offset) +
          ", \"length\": " + number(row.length) + ", \"shares\": " +
-         (row.shares_with >= 0 ? std::to_string(row.shares_with) : "null") +
+         (row.shares_with >= 0 ? json_slot(row.shares_with) : "null") +
          ", \"duration\": " + seconds(row.length, rate) + "}";
 }
 
 std::string problem_object(const BankProblem &problem) {
   std::string text = "{\"kind\": \"" +
                      std::string(problem_kind_name(problem.kind)) +
-                     "\", \"slots\": " + json_ints(problem.slots);
+                     "\", \"slots\": " + json_slots(problem.slots);
   if (problem.kind == PROBLEM_OVERLAP)
-    text += ", \"other_slots\": " + json_ints(problem.other_slots);
+    text += ", \"other_slots\": " + json_slots(problem.other_slots);
   return text + ", \"text\": " + json_string(problem.text) + "}";
 }
 
@@ -41,7 +41,7 @@ std::string note_object(const UnreferencedBytes &note) {
 }
 
 std::string long_note_object(const LongSampleNote &note) {
-  return "{\"kind\": \"long_sample\", \"slots\": " + json_ints(note.slots) +
+  return "{\"kind\": \"long_sample\", \"slots\": " + json_slots(note.slots) +
          ", \"offset\": " + number(note.offset) +
          ", \"length\": " + number(note.length) +
          ", \"standard_mode_plays\": " + number(note.standard_plays) +
@@ -49,7 +49,7 @@ std::string long_note_object(const LongSampleNote &note) {
 }
 
 std::string sound_note_object(const SoundFileNote &note) {
-  return "{\"kind\": \"sound_file\", \"slots\": " + json_ints(note.slots) +
+  return "{\"kind\": \"sound_file\", \"slots\": " + json_slots(note.slots) +
          ", \"offset\": " + number(note.offset) +
          ", \"length\": " + number(note.length) +
          ", \"format\": " + json_string(note.format) +
@@ -62,17 +62,19 @@ std::string extracted_object(const ExtractPlan &plan, const char *dir) {
     files.push_back(
         "{" + json_name("name", file.name) + ", \"offset\": " +
         number(file.offset) + ", \"length\": " + number(file.length) +
-        ", \"slots\": " + json_ints(file.slots) +
+        ", \"slots\": " + json_slots(file.slots) +
         (file.wav_name.empty() ? "" : ", " + json_name("wav", file.wav_name)) +
         "}");
   return "{\n    " + json_name("directory", dir) + ",\n    " +
          json_name("list", plan.list_name) +
+         (plan.first_table_only ? ",\n    \"list_names_table_0_only\": true"
+                                : "") +
          ",\n"
          "    \"files\": " +
          json_lines(files, "    ") +
          ",\n"
          "    \"left_out\": " +
-         json_ints(plan.left_out) + "\n  }";
+         json_slots(plan.left_out) + "\n  }";
 }
 
 }  // namespace
@@ -94,7 +96,10 @@ std::string format_json_report(const char *bank_name, const BankReport &report,
   std::string text = "{\n  " + json_name("bank", bank_name) + ",\n";
   text += "  \"slots\": " + json_lines(slots, "  ") + ",\n";
   text +=
-      "  \"summary\": {\"slots_used\": " + std::to_string(report.slots_used) +
+      "  \"summary\": {" +
+      (report.tables > 1 ? "\"tables\": " + std::to_string(report.tables) + ", "
+                         : std::string()) +
+      "\"slots_used\": " + std::to_string(report.slots_used) +
       ", \"distinct_samples\": " + std::to_string(report.samples.size()) +
       ", \"data_bytes\": " + number(report.data_bytes) +
       ", \"unreferenced_bytes\": " + number(report.unreferenced_bytes) +

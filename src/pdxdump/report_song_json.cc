@@ -84,9 +84,7 @@ std::string finding_object(const SongFinding &finding) {
     text += ", \"table\": " + std::to_string(finding.table);
   if (finding.slot >= 0) text += ", \"slot\": " + std::to_string(finding.slot);
   if (!finding.slots.empty()) {
-    std::vector<std::string> slots;
-    for (int s : finding.slots) slots.push_back(std::to_string(s));
-    text += ", \"slots\": " + json_inline(slots);
+    text += ", \"slots\": " + json_slots(finding.slots);
   }
   if (finding.length) text += ", \"length\": " + number(*finding.length);
   if (finding.plays) text += ", \"plays\": " + number(*finding.plays);

@@ -9,12 +9,12 @@ namespace {
 
 std::string row_line(const SlotRow &row, unsigned rate) {
   char line[96];
-  char shares[16] = "-";
-  if (row.shares_with >= 0)
-    std::snprintf(shares, sizeof shares, "%d", row.shares_with);
-  std::snprintf(line, sizeof line, "%4d  %10llu  %10llu  %6s  %8.3f\n",
-                row.slot, static_cast<unsigned long long>(row.offset),
-                static_cast<unsigned long long>(row.length), shares,
+  std::string shares =
+      row.shares_with >= 0 ? slot_number(row.shares_with) : "-";
+  std::snprintf(line, sizeof line, "%4s  %10llu  %10llu  %6s  %8.3f\n",
+                slot_number(row.slot).c_str(),
+                static_cast<unsigned long long>(row.offset),
+                static_cast<unsigned long long>(row.length), shares.c_str(),
                 sample_seconds(row.length, rate));
   return line;
 }
@@ -55,6 +55,8 @@ std::string format_text_report(const BankReport &report, bool all,
       if (all || row.filled) text += row_line(row, rate);
     text += "\n";
   }
+  if (report.tables > 1)
+    text += summary_line("tables:", static_cast<std::uint64_t>(report.tables));
   text += summary_line("slots used:",
                        static_cast<std::uint64_t>(report.slots_used));
   text += summary_line("distinct samples:", report.samples.size());
@@ -82,6 +84,10 @@ std::string format_text_report(const BankReport &report, bool all,
     }
     text += "wrote " + shown_name(path_in(dir, extracted->list_name)) +
             ": the list\n";
+    if (report.tables > 1)
+      text +=
+          "note: the list names the slots of table 0 only, since adpack "
+          "builds one table\n";
   }
   return text;
 }

@@ -4,6 +4,7 @@
 #include <set>
 #include <tuple>
 
+#include "bank/bank_layout.h"
 #include "support/names.h"
 
 namespace {
@@ -136,22 +137,22 @@ class SongCheck {
     }
   }
 
-  // One table is all a bank has until extended banks are read.
   void place(PlayedSlot *slot) const {
     slot->length = slot->plays = 0;
     const BankReport *bank = bank_.report;
+    const int row = slot->table * BANK_SLOT_COUNT + slot->slot;
     if (!bank) {
       slot->state = SLOT_NO_BANK;
-    } else if (slot->table > 0) {
+    } else if (slot->table >= bank->tables) {
       slot->state = SLOT_NO_TABLE;
-    } else if (slot->slot >= bank->readable_slots) {
+    } else if (row >= bank->readable_slots) {
       slot->state = SLOT_PAST_TABLE;
     } else {
-      const SlotRow &row = bank->rows[static_cast<std::size_t>(slot->slot)];
-      slot->state = row.filled ? SLOT_FILLED : SLOT_EMPTY;
-      slot->length = row.length;
+      const SlotRow &at = bank->rows[static_cast<std::size_t>(row)];
+      slot->state = at.filled ? SLOT_FILLED : SLOT_EMPTY;
+      slot->length = at.length;
       slot->plays =
-          ev_ ? eight_voice_plays(row.length) : standard_mode_plays(row.length);
+          ev_ ? eight_voice_plays(at.length) : standard_mode_plays(at.length);
     }
   }
 
@@ -186,7 +187,11 @@ class SongCheck {
         at.kind = SONG_NO_TABLE;
         at.slot = -1;
         problem(at, where + "it plays table " + std::to_string(n.table) +
-                        ", which the bank does not have: it has only table 0");
+                        ", which the bank does not have: it has " +
+                        (bank_.report->tables == 1
+                             ? std::string("only table 0")
+                             : "tables 0 to " +
+                                   std::to_string(bank_.report->tables - 1)));
         return;
       case SLOT_PAST_TABLE:
       case SLOT_EMPTY:
@@ -241,7 +246,7 @@ class SongCheck {
     const BankReport &bank = *bank_.report;
     std::set<int> played;
     for (const PlayedSlot &slot : report_->slots)
-      if (slot.table == 0) played.insert(slot.slot);
+      played.insert(slot.table * BANK_SLOT_COUNT + slot.slot);
     SongFinding unplayed = finding(SONG_UNPLAYED);
     for (const SlotRow &row : bank.rows)
       if (row.filled && !played.count(row.slot))
