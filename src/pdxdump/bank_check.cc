@@ -95,33 +95,37 @@ std::uint64_t tables_end(const BankReport &report) {
 
 // Block k is a table while every filled slot of the tables before it
 // points past it, as players read; an adpack bank's first sample starts
-// right after table 0. Its own filled slots must point past it and end in
-// the file too: adpack keeps the bytes of a sample that a later entry
-// replaces, so table 0 may point past block 1 when that block is sample data.
+// right after table 0. But adpack keeps the bytes of a sample that a later
+// entry replaced, so table 0 may point past sample data: a block is a table
+// only when its own filled slots point past it and end in the file, and
+// empty blocks count only before a table that holds something.
 int count_tables(const unsigned char *table, std::size_t table_bytes,
                  std::uint64_t file_size) {
-  int tables = 1;
+  int blocks = 1, tables = 1;
   std::uint64_t lowest = UINT64_MAX;
   for (int slot = 0; slot < BANK_SLOT_COUNT; ++slot) {
     BankSlot value = read_slot(table, slot);
     if (filled(value)) lowest = std::min<std::uint64_t>(lowest, value.offset);
   }
-  while (tables < BANK_MOST_TABLES &&
+  while (blocks < BANK_MOST_TABLES &&
          table_bytes >=
-             (static_cast<std::size_t>(tables) + 1) * BANK_TABLE_SIZE) {
+             (static_cast<std::size_t>(blocks) + 1) * BANK_TABLE_SIZE) {
     const std::uint64_t end =
-        (static_cast<std::uint64_t>(tables) + 1) * BANK_TABLE_SIZE;
-    if (lowest < end) return tables;
-    for (int slot = tables * BANK_SLOT_COUNT;
-         slot < (tables + 1) * BANK_SLOT_COUNT; ++slot) {
+        (static_cast<std::uint64_t>(blocks) + 1) * BANK_TABLE_SIZE;
+    if (lowest < end) break;
+    bool holds = false;
+    for (int slot = blocks * BANK_SLOT_COUNT;
+         slot < (blocks + 1) * BANK_SLOT_COUNT; ++slot) {
       BankSlot value = read_slot(table, slot);
       if (!filled(value)) continue;
       if (value.offset < end ||
           std::uint64_t{value.offset} + value.length > file_size)
         return tables;
       lowest = std::min<std::uint64_t>(lowest, value.offset);
+      holds = true;
     }
-    ++tables;
+    ++blocks;
+    if (holds) tables = blocks;
   }
   return tables;
 }

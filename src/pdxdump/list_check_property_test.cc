@@ -5,6 +5,7 @@
 // line where adpack stopped.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cinttypes>
 #include <cstdint>
 #include <cstdio>
@@ -174,6 +175,64 @@ TEST(ListCheckProperty, PredictsTheBankAdpackBuildsAndWhereItStops) {
   // The seeds reach both sides of the property.
   EXPECT_GT(built, 20u);
   EXPECT_GT(refused, 10u);
+}
+
+// A bank adpack builds reads as one table, also where a later entry
+// replaces the first sample placed, so that table 0 points past the next
+// 768 bytes: they are sample data, random or silent, and no table.
+Case make_one_table_case(std::mt19937 &rng) {
+  Case c;
+  unsigned file_count = 1 + below(rng, 4);
+  for (unsigned i = 0; i < file_count; ++i) {
+    std::string bytes(below(rng, 5) == 0 ? 0 : 1 + below(rng, 2000), '\0');
+    if (below(rng, 3) != 0)
+      for (char &byte : bytes) byte = static_cast<char>(below(rng, 256));
+    c.files.emplace_back("f" + std::to_string(i) + ".raw", bytes);
+  }
+  unsigned line_count = 1 + below(rng, 12);
+  for (unsigned i = 0; i < line_count; ++i)
+    c.list +=
+        std::to_string(below(rng, 2) == 0 ? below(rng, 3) : below(rng, 96)) +
+        " = f" + std::to_string(below(rng, file_count)) + ".raw\n";
+  return c;
+}
+
+TEST(AdpackBankProperty, ReadsAsOneTable) {
+  std::mt19937 rng(2112);
+  unsigned past_block_one = 0, silent_block_one = 0;
+  for (unsigned seed = 1; seed <= 200; ++seed) {
+    Case c = make_one_table_case(rng);
+    SCOPED_TRACE("case " + std::to_string(seed) + ", list:\n" + c.list);
+    TempDir scratch;
+    std::string dir = scratch.path().string();
+    for (const auto &[name, bytes] : c.files)
+      write_file(dir + "/" + name, bytes);
+    write_file(dir + "/bos.pdl", c.list);
+    RunResult made =
+        run({.argv = {ADPACK_PROGRAM, "bos"}, .cwd = dir, .locale = "C"});
+    ASSERT_EQ(made.exit_status, 0) << made.describe();
+    std::string bank = read_file(dir + "/bos.pdx").value();
+
+    std::uint64_t lowest = UINT64_MAX;
+    for (std::size_t s = 0; s < 96; ++s)
+      if (big_endian_at(bank, s * 8) != 0 ||
+          big_endian_at(bank, s * 8 + 4) != 0)
+        lowest = std::min<std::uint64_t>(lowest, big_endian_at(bank, s * 8));
+    if (lowest >= 1536 && bank.size() >= 1536) {
+      ++past_block_one;
+      silent_block_one += bank.compare(768, 768, std::string(768, '\0')) == 0;
+    }
+
+    RunResult checked = run({.argv = {PDXDUMP_PROGRAM, "--json", "bos.pdx"},
+                             .cwd = dir,
+                             .locale = "C"});
+    EXPECT_EQ(checked.exit_status, 0) << checked.out;
+    EXPECT_EQ(checked.out.find("\"tables\""), std::string::npos) << checked.out;
+    EXPECT_NE(checked.out.find("\n  \"problems\": [],\n"), std::string::npos)
+        << checked.out;
+  }
+  EXPECT_GT(past_block_one, 0u);
+  EXPECT_GT(silent_block_one, 0u);
 }
 
 }  // namespace

@@ -165,6 +165,82 @@ TEST_F(Pdxdump, ExtractsAndSaysWhatItWrote) {
   EXPECT_EQ(read_file(out + "/good.pdl"), list);
 }
 
+// Two tables, a sample shared across them and one of table 1's own; the
+// list adpack rebuilds from can name table 0 only.
+TEST_F(Pdxdump, ShowsAndExtractsTheTablesOfAnExtendedBank) {
+  write_file(
+      dir_ + "/ext.pdx",
+      hand_made_bank(
+          {{0, 1536, 100}, {2, 1636, 10}, {97, 1536, 100}, {191, 1646, 20}},
+          1666, 2));
+  const std::string rows =
+      "slot      offset      length  shares   seconds\n"
+      "   0        1536         100       -     0.013\n"
+      "   2        1636          10       -     0.001\n"
+      "1:01        1536         100       0     0.013\n"
+      "1:95        1646          20       -     0.003\n"
+      "\n"
+      "tables:                        2\n"
+      "slots used:                    4\n"
+      "distinct samples:              3\n"
+      "data bytes:                  130\n"
+      "unreferenced bytes:            0\n"
+      "file size:                  1666\n";
+  RunResult text =
+      run({.argv = kPdxdump.command({"ext.pdx"}), .cwd = dir_, .locale = "C"});
+  EXPECT_EQ(text.exit_status, 0);
+  EXPECT_EQ(text.out, rows);
+  EXPECT_EQ(text.err, "");
+
+  RunResult json = run({.argv = kPdxdump.command({"--json", "ext.pdx"}),
+                        .cwd = dir_,
+                        .locale = "C"});
+  EXPECT_EQ(json.exit_status, 0);
+  EXPECT_EQ(json.out,
+            "{\n"
+            "  \"bank\": \"ext.pdx\",\n"
+            "  \"slots\": [\n"
+            "    {\"slot\": 0, \"offset\": 1536, \"length\": 100, "
+            "\"shares\": null, \"duration\": 0.012800},\n"
+            "    {\"slot\": 2, \"offset\": 1636, \"length\": 10, "
+            "\"shares\": null, \"duration\": 0.001280},\n"
+            "    {\"slot\": \"1:01\", \"offset\": 1536, \"length\": 100, "
+            "\"shares\": 0, \"duration\": 0.012800},\n"
+            "    {\"slot\": \"1:95\", \"offset\": 1646, \"length\": 20, "
+            "\"shares\": null, \"duration\": 0.002560}\n"
+            "  ],\n"
+            "  \"summary\": {\"tables\": 2, \"slots_used\": 4, "
+            "\"distinct_samples\": 3, \"data_bytes\": 130, "
+            "\"unreferenced_bytes\": 0, \"file_size\": 1666},\n"
+            "  \"problems\": [],\n"
+            "  \"notes\": []\n"
+            "}\n");
+
+  RunResult extracted = run({.argv = kPdxdump.command({"-x", "out", "ext.pdx"}),
+                             .cwd = dir_,
+                             .locale = "C"});
+  EXPECT_EQ(extracted.exit_status, 0) << extracted.err;
+  EXPECT_EQ(extracted.out,
+            rows +
+                "wrote out/s00.pcm: 100 bytes for slots 0, 1:01\n"
+                "wrote out/s02.pcm: 10 bytes for slot 2\n"
+                "wrote out/s1-95.pcm: 20 bytes for slot 1:95\n"
+                "wrote out/ext.pdl: the list\n"
+                "note: the list names the slots of table 0 only, since adpack "
+                "builds one table\n");
+  const std::string bank = read_file(dir_ + "/ext.pdx").value();
+  EXPECT_EQ(read_file(dir_ + "/out/s1-95.pcm"), bank.substr(1646, 20));
+  EXPECT_EQ(read_file(dir_ + "/out/ext.pdl"),
+            "* made by pdxdump --extract: one file per sample, in the order "
+            "of\n"
+            "* their offsets, so that adpack puts each back where it was\n"
+            "0 = s00.pcm\n"
+            "2 = s02.pcm\n"
+            "* the bank has 2 tables; this list names table 0 only, as "
+            "adpack\n"
+            "* builds one table, but every sample is written\n");
+}
+
 // The entry: the statuses reach the shell, the output is ASCII with bare
 // line feeds.
 TEST_F(Pdxdump, ProgramEndsWithTheRunsStatus) {
