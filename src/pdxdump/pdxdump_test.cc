@@ -239,6 +239,16 @@ TEST_F(Pdxdump, ShowsAndExtractsTheTablesOfAnExtendedBank) {
             "* the bank has 2 tables; this list names table 0 only, as "
             "adpack\n"
             "* builds one table, but every sample is written\n");
+  RunResult json_extracted =
+      run({.argv = kPdxdump.command({"--json", "-x", "json", "ext.pdx"}),
+           .cwd = dir_,
+           .locale = "C"});
+  EXPECT_NE(json_extracted.out.find("    \"list\": \"ext.pdl\",\n"
+                                    "    \"list_names_table_0_only\": true,\n"),
+            std::string::npos)
+      << json_extracted.out;
+  EXPECT_NE(json_extracted.out.find("\"slots\": [\"1:95\"]"),
+            std::string::npos);
 }
 
 // The entry: the statuses reach the shell, the output is ASCII with bare

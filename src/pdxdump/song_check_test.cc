@@ -71,10 +71,11 @@ Song read(const std::string &bytes) {
   return song;
 }
 
-BankReport bank_of(const std::vector<HandSlot> &slots, std::size_t size) {
-  const std::string bank = hand_made_bank(slots, size);
+BankReport bank_of(const std::vector<HandSlot> &slots, std::size_t size,
+                   std::size_t tables = 1) {
+  const std::string bank = hand_made_bank(slots, size, tables);
   return check_bank(reinterpret_cast<const unsigned char *>(bank.data()),
-                    bank.size() < 768 ? bank.size() : 768, bank.size());
+                    bank.size(), bank.size());
 }
 
 struct SongCase {
@@ -84,6 +85,7 @@ struct SongCase {
   std::size_t size;
   std::vector<Found> problems;
   std::vector<Found> notes;
+  std::size_t tables = 1;  // of the bank: slot 96 is slot 0 of table 1
 };
 
 const SongCase kCases[] = {
@@ -203,6 +205,35 @@ const SongCase kCases[] = {
      500,
      {{SONG_SILENT, kP, 0, 70}, {SONG_BANK_PROBLEM}},
      {}},
+    {"every table of an extended bank",
+     sixteen(plays({0}).end(),
+             SongTrack().table(1).note(3).table(2).note(0).end()),
+     {{0, 2304, 100}, {99, 2404, 10}, {192, 2414, 10}},
+     2424,
+     {},
+     {},
+     3},
+    {"an empty slot of a later table is silent",
+     sixteen(plays({0}).end(), SongTrack().table(1).note(3).note(4).end()),
+     {{0, 1536, 100}, {99, 1636, 10}},
+     1646,
+     {{SONG_SILENT, kQ, 1, 4}},
+     {},
+     2},
+    {"a table past the extended bank's last",
+     sixteen(plays({0}).end(), SongTrack().table(2).note(0).end()),
+     {{0, 1536, 100}, {96, 1636, 10}},
+     1646,
+     {{SONG_NO_TABLE, kQ, 2, -1}},
+     {{SONG_UNPLAYED}},
+     2},
+    {"the standard mode plays table 0 of an extended bank",
+     nine(SongTrack().table(1).note(0).end()),
+     {{0, 1536, 100}, {96, 1636, 10}},
+     1646,
+     {},
+     {{SONG_TABLE_IGNORED, kP, -1, -1}, {SONG_UNPLAYED}},
+     2},
     {"the bank's own problems",
      nine(plays({0}).end()),
      {{0, 768, 200}},
@@ -217,7 +248,8 @@ class SongChecks : public testing::TestWithParam<SongCase> {};
 
 TEST_P(SongChecks, FindTheProblemsAndNotes) {
   const SongCase &c = GetParam();
-  const BankReport bank = bank_of(c.slots, c.size);
+  const BankReport bank = bank_of(c.slots, c.size, c.tables);
+  ASSERT_EQ(bank.tables, static_cast<int>(c.tables));
   const SongReport report =
       check_song(read(c.song), {SONG_BANK_BESIDE, "kit.PDX", &bank});
   EXPECT_EQ(found(report.problems), c.problems);
@@ -382,6 +414,29 @@ TEST(SongReports, NameTheTablesOfThe8VoiceMode) {
       "have: it has only table 0\n"
       "note: channel P at 0x0040: table 0 slot 1 plays as 16-bit PCM but holds "
       "11 bytes, an odd count: its last byte is half a sample\n");
+}
+
+// The texts name the tables the bank has and the slots of later tables.
+TEST(SongReports, NameTheTablesOfAnExtendedBank) {
+  const Song song = read(sixteen(
+      SongTrack().note(0).table(1).note(0).table(3).note(0).end(), plays({})));
+  const BankReport bank =
+      bank_of({{0, 2304, 100}, {96, 2404, 10}, {200, 2414, 10}}, 2424, 3);
+  const SongReport report =
+      check_song(song, {SONG_BANK_GIVEN, "kit.pdx", &bank});
+  const std::string text = format_song_text_report("s.mdx", report);
+  EXPECT_NE(text.find("\nproblem: channel P at 0x0046: it plays table 3, which "
+                      "the bank does not have: it has tables 0 to 2\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(text.find("\nnote: slot 2:08 is filled, but no channel plays it; "
+                      "a bank without it would be 10 bytes smaller\n"),
+            std::string::npos)
+      << text;
+  EXPECT_NE(format_song_json_report("s.mdx", report)
+                .find("{\"kind\": \"unplayed\", \"slots\": [\"2:08\"], "
+                      "\"saves\": 10,"),
+            std::string::npos);
 }
 
 }  // namespace
