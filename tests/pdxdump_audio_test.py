@@ -9,6 +9,8 @@ notice, except in CI (CI set and not "false"), where they fail.
 """
 
 import argparse
+import base64
+import io
 import json
 import math
 import os
@@ -65,6 +67,16 @@ def bank_of(samples, shared=None):
     for slot, first in (shared or {}).items():
         slots[slot] = slots[first]
     return make_bank(slots, data)
+
+
+def song_bytes(title, bank, tracks):
+    """A song: its header, then each track, with offsets from the base."""
+    offsets, body = [], b""
+    for track in tracks:
+        offsets.append(2 + 2 * len(tracks) + len(body))
+        body += track
+    return (title + b"\r\n\x1a" + bank + b"\x00" + struct.pack(">H", 0) +
+            b"".join(struct.pack(">H", o) for o in offsets) + body)
 
 
 def step(signal, index, code):
@@ -269,6 +281,26 @@ class Browser(Scratch):
              "--disable-sync", f"--user-data-dir={profile}", *args],
             capture_output=True, timeout=120, text=True, errors="replace")
 
+    def probe(self, browser, page):
+        """What the browser finds in page: every player, every waveform."""
+        with open(self.path("probe.html"), "w", encoding="utf-8") as f:
+            f.write(page.replace("<head>", "<head>\n" + PROBE, 1))
+        run = self.chromium(browser, "--virtual-time-budget=10000",
+                            "--enable-logging=stderr", "--v=0", "--dump-dom",
+                            "file://" + self.path("probe.html"))
+        found = re.search(r'<pre id="probe-results">(.*?)</pre>', run.stdout,
+                          re.S)
+        self.assertIsNotNone(found, run.stderr[-2000:])
+        results = json.loads(found.group(1).replace("&amp;", "&")
+                             .replace("&lt;", "<").replace("&gt;", ">")
+                             .replace("&quot;", '"'))
+        self.assertEqual(results["errors"], [])
+        # The page itself writes nothing to the console.
+        console = [line for line in run.stderr.splitlines()
+                   if ":CONSOLE" in line]
+        self.assertEqual(console, [])
+        return results
+
     def test_page_plays_every_slot_in_a_real_browser(self):
         browser = need(self, "chromium", "chromium")
         tones = [encode([int(1200 * math.sin(k * f)) for k in range(n)])
@@ -288,23 +320,7 @@ class Browser(Scratch):
             page = f.read()
         self.assertNotIn("song<&>", page)
         self.assertNotRegex(page, r"(src|href)=\"(?!data:|#)")
-        with open(self.path("probe.html"), "w", encoding="utf-8") as f:
-            f.write(page.replace("<head>", "<head>\n" + PROBE, 1))
-
-        run = self.chromium(browser, "--virtual-time-budget=10000",
-                            "--enable-logging=stderr", "--v=0", "--dump-dom",
-                            "file://" + self.path("probe.html"))
-        found = re.search(r'<pre id="probe-results">(.*?)</pre>', run.stdout,
-                          re.S)
-        self.assertIsNotNone(found, run.stderr[-2000:])
-        results = json.loads(found.group(1).replace("&amp;", "&")
-                             .replace("&lt;", "<").replace("&gt;", ">")
-                             .replace("&quot;", '"'))
-        self.assertEqual(results["errors"], [])
-        # The page itself writes nothing to the console.
-        console = [line for line in run.stderr.splitlines()
-                   if ":CONSOLE" in line]
-        self.assertEqual(console, [])
+        results = self.probe(browser, page)
 
         filled = sorted(slots)
         self.assertEqual(results["waves"], [f"slot-{s}" for s in filled])
@@ -329,6 +345,96 @@ class Browser(Scratch):
         for name in ("page.html", "page.png"):
             shutil.copy(self.path(name), os.path.join(KEEP, name))
         print(f"screenshot kept at {os.path.join(KEEP, 'page.png')}")
+
+    def test_song_page_plays_what_the_song_plays(self):
+        browser = need(self, "chromium", "chromium")
+        tone = encode([int(1200 * math.sin(k * 0.07)) for k in range(4001)])
+        pcm16 = b"".join(struct.pack(">h", int(9000 * math.sin(k * 0.05)))
+                         for k in range(3000)) + b"\x01"
+        pcm8 = bytes((int(90 * math.sin(k * 0.03)) & 0xFF)
+                     for k in range(5000))
+        # Two tables: table 0 slot 0 the tone, slot 5 sharing it, table 1
+        # slot 0 16-bit PCM of an odd length, table 1 slot 1 8-bit PCM.
+        data_at = 2 * TABLE_SIZE
+        slots = {0: (data_at, len(tone)), 5: (data_at, len(tone)),
+                 96: (data_at + len(tone), len(pcm16)),
+                 97: (data_at + len(tone) + len(pcm16), len(pcm8))}
+        tables = bytearray(2 * TABLE_SIZE)
+        for slot, (offset, length) in slots.items():
+            struct.pack_into(">II", tables, slot * 8, offset, length)
+        self.write("kit.pdx", bytes(tables) + tone + pcm16 + pcm8)
+        end = b"\xf1\x00"
+        tracks = [b"\xe8" + end] + [end] * 15
+        tracks[8] = b"\x80\x10\xed\x00\x80\x10\x83\x10" + end  # P
+        tracks[9] = (b"\xfd\x01\xed\x05\x80\x10\xed\x06\x81\x10"
+                     b"\xed\x01\x81\x10" + end)                 # Q
+        tracks[10] = b"\x85\x10" + end                          # R
+        self.write("s.mdx", song_bytes(b"Tone \x89\xcc", b"kit", tracks))
+        self.pdxdump("--song", "s.mdx", "--html", "page.html", status=1)
+        with open(self.path("page.html"), encoding="utf-8") as f:
+            page = f.read()
+        self.assertIn("<li>title <b>Tone \u6b4c</b></li>", page)
+        self.assertRegex(page, r'id="slot-3">.*?<span class="badge bad">'
+                         r'silent</span>')
+        results = self.probe(browser, page)
+
+        hz = {0: 3906, 1: 5208, 4: 15625, 5: 15625, 6: 15625}
+        # (section, rate code): the seconds the song plays the slot for.
+        expected = {("slot-0", 4): len(tone) * 2 / 15625,
+                    ("slot-0", 0): len(tone) * 2 / 3906,
+                    ("slot-5", 4): len(tone) * 2 / 15625,
+                    ("slot-1:00", 5): (len(pcm16) // 2) / 15625,
+                    ("slot-1:01", 6): len(pcm8) / 15625,
+                    ("slot-1:01", 1): len(pcm8) * 2 / 5208}
+        found = {}
+        for audio in results["audio"]:
+            code = int(re.search(r"-f(\d+)$", audio["id"] or audio["same"])
+                       .group(1))
+            found[(audio["slot"], code)] = audio
+        self.assertEqual(sorted(found), sorted(expected))
+        # Slot 5 plays slot 0's sound at the same rate: embedded once.
+        self.assertEqual(found[("slot-5", 4)]["same"], "audio-0-f4")
+        # The linear PCM players hold the bank's values, 16-bit big-endian
+        # and 8-bit signed, as the WAV's 16-bit samples.
+        wavs = {"audio-1:00-f5": [v for (v,) in struct.iter_unpack(
+                    ">h", pcm16[:-1])],
+                "audio-1:01-f6": [(b - 256 if b > 127 else b) << 8
+                                  for b in pcm8]}
+        for player, samples in wavs.items():
+            src = re.search(r'id="' + player +
+                            r'" src="data:audio/wav;base64,([^"]*)"', page)
+            self.assertIsNotNone(src, player)
+            with wave.open(io.BytesIO(base64.b64decode(src.group(1)))) as w:
+                self.assertEqual(w.getframerate(), 15625)
+                self.assertEqual(w.getnframes(), len(samples))
+                frames = w.readframes(w.getnframes())
+            self.assertEqual(list(struct.unpack(f"<{len(samples)}h", frames)),
+                             samples)
+        for key, seconds in expected.items():
+            with self.subTest(player=key):
+                audio = found[key]
+                self.assertIsNone(audio["error"])
+                self.assertAlmostEqual(audio["duration"], seconds,
+                                       delta=1 / hz[key[1]])
+
+    def test_song_page_plays_what_the_standard_mode_keeps(self):
+        browser = need(self, "chromium", "chromium")
+        long = encode([int(800 * math.sin(k * 0.02)) for k in range(140000)])
+        self.assertEqual(len(long), 70000)
+        self.write("kit.pdx", make_bank({0: (TABLE_SIZE, len(long))}, long))
+        end = b"\xf1\x00"
+        tracks = [end] * 8 + [b"\x80\x10" + end]
+        self.write("s.mdx", song_bytes(b"Long", b"kit", tracks))
+        self.pdxdump("--song", "s.mdx", "--html", "page.html", status=1)
+        with open(self.path("page.html"), encoding="utf-8") as f:
+            page = f.read()
+        self.assertRegex(page, r'id="slot-0">.*?<span class="badge bad">'
+                         r'cut</span>')
+        results = self.probe(browser, page)
+        self.assertEqual(len(results["audio"]), 1)
+        # 70000 bytes play as 70000 modulo 65536.
+        self.assertAlmostEqual(results["audio"][0]["duration"],
+                               4464 * 2 / 15625, delta=1 / 15625)
 
 
 def main():

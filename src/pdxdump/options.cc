@@ -196,11 +196,10 @@ int parse_options(int argc, char **argv, DumpOptions *options,
     return -1;
   }
   if (options->help || options->version) return 0;
-  // The song gives the rates, and the page of a song is still to come.
-  if (options->song &&
-      (options->list || options->extract_dir || options->html || options->all ||
-       options->wav || options->force || options->rate_given)) {
-    *error = "--song takes only --json";
+  // The song gives the rates.
+  if (options->song && (options->list || options->extract_dir || options->all ||
+                        options->wav || options->rate_given)) {
+    *error = "--song takes only --json, --html and --force";
     return -1;
   }
   if (options->list && (options->extract_dir || options->html || options->all ||

@@ -88,21 +88,104 @@ std::string cannot_read_bank(const char *name) {
 
 // The page as a file of the run: drawn whole under a temporary name, put in
 // place with the extraction.
-bool draw_page_file(const DumpOptions &options, const BankReport &report,
-                    const BankFile *bank, RunOutputs *outputs,
+bool draw_page_file(const DumpOptions &options, const char *bank_name,
+                    const BankReport &report, const BankFile *bank,
+                    const SongPage *song, RunOutputs *outputs,
                     std::string *error) {
   RunOutput *output =
       outputs_start(outputs, found_name(options.html), options.html, error);
   if (!output) return false;
   PageOut page = page_to_file(output->file.file);
-  if (!write_html_report(options.bank, report, options.rate, bank, &page)) {
+  if (!write_html_report(bank_name, report, options.rate, bank, &page, song)) {
     *error = page.error.kind == ErrorKind::kUnreadable
-                 ? cannot_read_bank(options.bank)
+                 ? cannot_read_bank(bank_name)
                  : with_reason("cannot write " + quoted_name(options.html),
                                page.error.reason);
     return false;
   }
   return outputs_close(outputs, error) == 0;
+}
+
+// The page to standard output, or failing that the error of the run.
+bool draw_page_out(const char *bank_name, const BankReport &report,
+                   unsigned rate, const BankFile *bank, const SongPage *song,
+                   std::string *out, const PlatformFile *standard_output,
+                   std::string *error) {
+  PageOut page =
+      standard_output ? page_to_file(*standard_output) : page_to_text(out);
+  if (write_html_report(bank_name, report, rate, bank, &page, song))
+    return true;
+  if (page.error.kind == ErrorKind::kUnreadable) {
+    *error = cannot_read_bank(bank_name);
+    return false;
+  }
+  // A reader that has had enough, as head has, is no failure.
+  if (page.error.kind == ErrorKind::kClosedPipe) return true;
+  *error = with_reason("cannot write the standard output", page.error.reason);
+  return false;
+}
+
+// Refuses the page's file before anything is written, so that a page that
+// exists stops the run while nothing has changed; a directory no page
+// replaces. Returns 0, or -1 after setting *error.
+int check_page_file(const DumpOptions &options, std::string *error) {
+  if (!options.html || std::strcmp(options.html, "-") == 0) return 0;
+  PlatformFileKind page_kind = platform_file_kind(options.html);
+  if (page_kind == PLATFORM_FILE_DIRECTORY && options.force) {
+    *error = quoted_name(options.html) + " is a directory";
+    return -1;
+  }
+  if (page_kind != PLATFORM_FILE_NONE && !options.force) {
+    *error = quoted_name(options.html) + " exists already; it is left as it is";
+    return -1;
+  }
+  return 0;
+}
+
+// --song, with or without its page.
+int run_song(const DumpOptions &options, std::string *out, std::string *err,
+             const PlatformFile *standard_output, RunOutputs *outputs) {
+  std::string error;
+  if (check_page_file(options, &error) != 0) return fail(err, error);
+  SongRun song;
+  if (load_song_run(options, &song, err) != 0) return DUMP_FAILED;
+  const int status = song.report.problems.empty() ? DUMP_OK : DUMP_PROBLEMS;
+  if (!options.html) {
+    close_song_run(&song);
+    *out += format_song_run(options, song);
+    return status;
+  }
+  if (!song.bank_open) {
+    close_song_run(&song);
+    return fail(err, song.bank.source == SONG_BANK_NONE
+                         ? "the song names no bank, so there is no page to "
+                           "draw: give the bank after the song"
+                         : "the song's bank " + quoted_name(song.bank.file) +
+                               " is not beside it, so there is no page to "
+                               "draw: give the bank after the song");
+  }
+  if (add_sound_file_notes(&song.bank_file, &song.bank_report) != 0) {
+    close_song_run(&song);
+    return fail(err, cannot_read_bank(song.bank.file.c_str()));
+  }
+  const SongPage page = {options.song, &song.report};
+  const char *bank_name = song.bank.file.c_str();
+  const bool page_out = std::strcmp(options.html, "-") == 0;
+  const bool drawn =
+      page_out
+          ? draw_page_out(bank_name, song.bank_report, options.rate,
+                          &song.bank_file, &page, out, standard_output, &error)
+          : draw_page_file(options, bank_name, song.bank_report,
+                           &song.bank_file, &page, outputs, &error);
+  close_song_run(&song);
+  if (!drawn) return fail_back(err, outputs, error);
+  if (outputs_place(outputs, options.force, &error) != 0)
+    return fail_back(err, outputs, error);
+  if (page_out) return status;
+  *out += format_song_run(options, song);
+  if (!options.json)
+    *out += "wrote " + shown_name(options.html) + ": the page\n";
+  return status;
 }
 
 int run(int argc, char **argv, std::string *out, std::string *err,
@@ -127,22 +210,12 @@ int run(int argc, char **argv, std::string *out, std::string *err,
     int checked = run_list_check(options, out, err);
     return checked < 0 ? DUMP_FAILED : checked > 0 ? DUMP_PROBLEMS : DUMP_OK;
   }
-  if (options.song) {
-    int checked = run_song_check(options, out, err);
-    return checked < 0 ? DUMP_FAILED : checked > 0 ? DUMP_PROBLEMS : DUMP_OK;
-  }
+  if (options.song)
+    return run_song(options, out, err, standard_output, outputs);
 
   bool page_out = options.html && std::strcmp(options.html, "-") == 0;
   bool page_file = options.html && !page_out;
-  // Tried before anything is written, so that a page that exists stops the
-  // run while nothing has changed; a directory no page replaces.
-  PlatformFileKind page_kind =
-      page_file ? platform_file_kind(options.html) : PLATFORM_FILE_NONE;
-  if (page_kind == PLATFORM_FILE_DIRECTORY && options.force)
-    return fail(err, quoted_name(options.html) + " is a directory");
-  if (page_kind != PLATFORM_FILE_NONE && !options.force)
-    return fail(err, quoted_name(options.html) +
-                         " exists already; it is left as it is");
+  if (check_page_file(options, &error) != 0) return fail(err, error);
   BankFile bank;
   if (open_bank(options.bank, &bank, &error) != 0) return fail(err, error);
   BankReport report = check_bank(bank.table, bank.table_bytes, bank.size);
@@ -162,22 +235,15 @@ int run(int argc, char **argv, std::string *out, std::string *err,
   }
   int status = report.problems.empty() ? DUMP_OK : DUMP_PROBLEMS;
   if (page_file) {
-    bool drawn = draw_page_file(options, report, &bank, outputs, &error);
+    bool drawn = draw_page_file(options, options.bank, report, &bank, nullptr,
+                                outputs, &error);
     close_bank_file(&bank);
     if (!drawn) return fail_back(err, outputs, error);
   } else if (page_out) {
-    PageOut page =
-        standard_output ? page_to_file(*standard_output) : page_to_text(out);
-    bool drawn =
-        write_html_report(options.bank, report, options.rate, &bank, &page);
+    bool drawn = draw_page_out(options.bank, report, options.rate, &bank,
+                               nullptr, out, standard_output, &error);
     close_bank_file(&bank);
-    if (!drawn && page.error.kind == ErrorKind::kUnreadable)
-      return fail_back(err, outputs, cannot_read_bank(options.bank));
-    // A reader that has had enough, as head has, is no failure.
-    if (!drawn && page.error.kind != ErrorKind::kClosedPipe)
-      return fail_back(
-          err, outputs,
-          with_reason("cannot write the standard output", page.error.reason));
+    if (!drawn) return fail_back(err, outputs, error);
   } else {
     close_bank_file(&bank);
   }

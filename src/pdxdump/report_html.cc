@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <map>
+#include <utility>
 
 #include "adpcm/adpcm.h"
 #include "bank/bank_layout.h"
 #include "pdxdump/bank_wav.h"
+#include "pdxdump/report_song.h"
 #include "support/console.h"
 #include "support/names.h"
 #include "wav/wav.h"
@@ -369,10 +372,27 @@ std::string end_wave(WaveDrawing *wave, const std::string &id,
                   "<path id=\"" + id + "\" d=\"" + wave->path + "\"/>");
 }
 
-std::string checks_html(const BankReport &report) {
+// The song's findings, but for the bank's problems, which the bank's own
+// lines give.
+std::vector<std::string> song_findings_html(const SongPage *song) {
+  std::vector<std::string> items;
+  if (!song) return items;
+  for (const SongFinding &f : song->report->problems)
+    if (f.kind != SONG_BANK_PROBLEM)
+      items.push_back("<li class=\"problem\"><strong>problem:</strong> " +
+                      html_text(f.text) + "</li>\n");
+  for (const SongFinding &f : song->report->notes)
+    items.push_back("<li class=\"note\"><strong>note:</strong> " +
+                    html_text(f.text) + "</li>\n");
+  return items;
+}
+
+std::string checks_html(const BankReport &report, const SongPage *song) {
   std::string html = "<section class=\"panel checks\"><h2>Checks</h2>\n";
+  const std::vector<std::string> of_song = song_findings_html(song);
   if (report.problems.empty() && report.notes.empty() &&
-      report.long_notes.empty() && report.sound_notes.empty())
+      report.long_notes.empty() && report.sound_notes.empty() &&
+      of_song.empty())
     return html +
            "<p class=\"ok\">No problems, and every byte belongs to a "
            "slot.</p></section>\n";
@@ -381,9 +401,13 @@ std::string checks_html(const BankReport &report) {
   if (!warning.empty())
     html += "<li class=\"problem\"><strong>warning:</strong> " +
             html_text(warning) + "</li>\n";
+  for (const std::string &item : of_song)
+    if (item.rfind("<li class=\"problem\">", 0) == 0) html += item;
   for (const BankProblem &problem : report.problems)
     html += "<li class=\"problem\"><strong>problem:</strong> " +
             html_text(problem.text) + "</li>\n";
+  for (const std::string &item : of_song)
+    if (item.rfind("<li class=\"note\">", 0) == 0) html += item;
   for (const UnreferencedBytes &note : report.notes)
     html += "<li class=\"note\"><strong>note:</strong> " +
             html_text(note.text) + "</li>\n";
@@ -400,7 +424,7 @@ std::string stat_html(const char *label, const std::string &value) {
   return "<div><dt>" + std::string(label) + "</dt><dd>" + value + "</dd></div>";
 }
 
-std::string summary_html(const BankReport &report, unsigned rate) {
+std::string summary_html(const BankReport &report, unsigned rate, bool song) {
   return "<section class=\"panel\"><h2>Summary</h2><dl class=\"stats\">" +
          (report.tables > 1 ? stat_html("tables", std::to_string(report.tables))
                             : std::string()) +
@@ -409,7 +433,9 @@ std::string summary_html(const BankReport &report, unsigned rate) {
          stat_html("data bytes", number(report.data_bytes)) +
          stat_html("unreferenced bytes", number(report.unreferenced_bytes)) +
          stat_html("file size", number(report.file_size)) +
-         stat_html("rate", std::to_string(rate) + " Hz") + "</dl></section>\n";
+         (song ? std::string()
+               : stat_html("rate", std::to_string(rate) + " Hz")) +
+         "</dl></section>\n";
 }
 
 std::string fact(const char *label, const std::string &value) {
@@ -421,6 +447,8 @@ std::string fact(const char *label, const std::string &value) {
 struct PageScratch {
   std::vector<std::string> view_boxes;  // by sample
   std::vector<bool> playable;           // by sample: its card has a player
+  // The song's players made so far, by sample and rate code: their ids.
+  std::map<std::pair<std::size_t, int>, std::string> song_players;
   std::vector<unsigned char> coded;
   std::vector<std::int16_t> signal;
   std::string wav;
@@ -468,7 +496,8 @@ std::string nothing_html(const BankSample &sample) {
 // The waveform and the player of a sample's first slot. A sample with
 // nothing to play has neither: a browser cannot time an empty sound.
 int sound_html(const BankSample &sample, std::size_t index, unsigned rate,
-               const BankFile *bank, PageScratch *scratch, PageOut *out) {
+               const BankFile *bank, bool player, PageScratch *scratch,
+               PageOut *out) {
   int owner = sample.slots.front();
   std::uint64_t there =
       sample.offset < bank->size
@@ -490,6 +519,7 @@ int sound_html(const BankSample &sample, std::size_t index, unsigned rate,
   if (decode_pieces(sample, there, bank, true, scratch, out) != 0) return -1;
   std::string &view_box = scratch->view_boxes[index];
   put(out, end_wave(&scratch->wave, wave_id, &view_box) + "\n");
+  if (!player) return 0;
   if (!wav_fits(there)) {
     put(out,
         "<p class=\"flag\">Its sound would pass the 4 GiB limit of a WAV "
@@ -507,10 +537,158 @@ int sound_html(const BankSample &sample, std::size_t index, unsigned rate,
   return 0;
 }
 
+// The song's findings about the slot at row.
+std::vector<const SongFinding *> song_flags(const SongReport &song, int row) {
+  std::vector<const SongFinding *> flags;
+  for (const std::vector<SongFinding> *list : {&song.problems, &song.notes})
+    for (const SongFinding &f : *list)
+      if (f.slot >= 0 && f.table * BANK_SLOT_COUNT + f.slot == row &&
+          (f.kind == SONG_SILENT || f.kind == SONG_CUT ||
+           f.kind == SONG_ODD_16_BIT))
+        flags.push_back(&f);
+  return flags;
+}
+
+std::string channel_letters(const std::vector<int> &channels) {
+  std::string text;
+  for (std::size_t i = 0; i < channels.size(); ++i)
+    text += (i > 0 ? ", " : "") + song_channel_letter(channels[i]);
+  return text;
+}
+
+// What the card of a slot the song plays adds: the channels in the facts,
+// the song's findings as badges and lines.
+struct SongCard {
+  std::string badges, facts, flags;
+};
+
+SongCard song_card(const PlayedSlot *played, const SongReport &song, int row) {
+  SongCard card;
+  if (!played) {
+    card.facts = fact("played by", "no channel");
+    return card;
+  }
+  card.facts = fact("played by",
+                    (played->channels.size() == 1 ? "channel " : "channels ") +
+                        channel_letters(played->channels));
+  std::vector<const char *> badges;
+  for (const SongFinding *f : song_flags(song, row)) {
+    const char *badge = f->kind == SONG_SILENT ? "silent"
+                        : f->kind == SONG_CUT  ? "cut"
+                                               : nullptr;
+    if (badge &&
+        std::find(badges.begin(), badges.end(), badge) == badges.end()) {
+      badges.push_back(badge);
+      card.badges +=
+          "<span class=\"badge bad\">" + std::string(badge) + "</span>";
+    }
+    card.flags += "<p class=\"flag\">" + html_text(f->text) + "</p>\n";
+  }
+  if (played->state == SLOT_FILLED && played->plays != played->length)
+    card.facts += fact("the song plays", number(played->plays) + " bytes");
+  return card;
+}
+
+// Decodes bytes of sample as the rate's kind plays them into the page, as
+// a WAV's samples. Returns 0, or -1 when the bank cannot be read.
+int decode_song_pieces(const BankSample &sample, std::uint64_t bytes,
+                       SongRateKind kind, const BankFile *bank,
+                       PageScratch *scratch, PageOut *out) {
+  if (kind == SongRateKind::kAdpcm)
+    return decode_pieces(sample, bytes, bank, false, scratch, out);
+  scratch->coded.resize(DECODE_PIECE);
+  for (std::uint64_t done = 0; done < bytes;) {
+    // Even pieces, so that no 16-bit sample is split between two.
+    std::size_t want = static_cast<std::size_t>(
+        std::min<std::uint64_t>(bytes - done, DECODE_PIECE));
+    if (read_bank_bytes(bank, sample.offset + done, scratch->coded.data(),
+                        want) != static_cast<std::ptrdiff_t>(want))
+      return -1;
+    scratch->wav.clear();
+    const unsigned char *coded = scratch->coded.data();
+    if (kind == SongRateKind::kPcm16) {
+      // Big-endian in the bank, little-endian in the WAV; an odd last
+      // byte is half a sample, left out.
+      for (std::size_t i = 0; i + 1 < want; i += 2) {
+        scratch->wav += static_cast<char>(coded[i + 1]);
+        scratch->wav += static_cast<char>(coded[i]);
+      }
+    } else {
+      for (std::size_t i = 0; i < want; ++i) {
+        scratch->wav += '\0';
+        scratch->wav += static_cast<char>(coded[i]);
+      }
+    }
+    base64_add(&scratch->base64, scratch->wav, out);
+    done += want;
+  }
+  return 0;
+}
+
+std::uint64_t song_sample_count(std::uint64_t bytes, SongRateKind kind) {
+  return kind == SongRateKind::kAdpcm   ? decoded_sample_count(bytes)
+         : kind == SongRateKind::kPcm16 ? bytes / 2
+                                        : bytes;
+}
+
+// One player for each rate the song plays the slot at, decoded as the
+// song plays it: the bytes its mode reads, as far as the file holds them.
+// A sample played at one rate by several slots is embedded once.
+int song_players_html(const BankSample &sample, std::size_t index,
+                      const PlayedSlot &played, bool eight_voice,
+                      const BankFile *bank, PageScratch *scratch,
+                      PageOut *out) {
+  const std::uint64_t there =
+      sample.offset < bank->size
+          ? std::min<std::uint64_t>(played.plays, bank->size - sample.offset)
+          : 0;
+  for (int code : played.rates) {
+    const SongRateKind kind = song_rate_kind(code, eight_voice);
+    if (kind != SongRateKind::kAdpcm && kind != SongRateKind::kPcm16 &&
+        kind != SongRateKind::kPcm8)
+      continue;
+    const std::uint64_t count = song_sample_count(there, kind);
+    const std::string label =
+        html_text(song_rate_text(code, eight_voice)) + ": " +
+        seconds_text(song_seconds(there, code, eight_voice));
+    if (count == 0) {
+      put(out, "<p class=\"ok\">" + label + ": nothing to play.</p>\n");
+      continue;
+    }
+    auto made = scratch->song_players.find({index, code});
+    if (made != scratch->song_players.end()) {
+      put(out, "<p class=\"ok\">" + label +
+                   "</p>\n<audio controls preload=\"metadata\" "
+                   "data-same=\"" +
+                   made->second + "\"></audio>\n");
+      continue;
+    }
+    const std::string id =
+        "audio-" + slot_number(played.table * BANK_SLOT_COUNT + played.slot) +
+        "-f" + std::to_string(code);
+    scratch->song_players[{index, code}] = id;
+    put(out, "<p class=\"ok\">" + label +
+                 "</p>\n<audio controls preload=\"metadata\" id=\"" + id +
+                 "\" src=\"data:audio/wav;base64,");
+    scratch->base64.held_count = 0;
+    base64_add(&scratch->base64,
+               wav_header(count, static_cast<unsigned>(
+                                     song_rate_hz(code, eight_voice))),
+               out);
+    if (decode_song_pieces(sample, there, kind, bank, scratch, out) != 0)
+      return -1;
+    base64_end(&scratch->base64, out);
+    put(out, "\"></audio>\n");
+  }
+  return 0;
+}
+
 // The card of one filled slot. The first slot of a sample carries its
-// waveform and sound; the others point at them.
+// waveform and sound; the others point at them. With a song, the slots it
+// plays have its players instead.
 int slot_html(const SlotRow &row, const BankReport &report, unsigned rate,
-              const BankFile *bank, PageScratch *scratch, PageOut *out) {
+              const BankFile *bank, const SongPage *song,
+              const PlayedSlot *played, PageScratch *scratch, PageOut *out) {
   std::size_t index = static_cast<std::size_t>(row.sample);
   const BankSample &sample = report.samples[index];
   int owner = sample.slots.front();
@@ -532,16 +710,26 @@ int slot_html(const SlotRow &row, const BankReport &report, unsigned rate,
   for (const BankProblem *problem : flags)
     html += "<span class=\"badge bad\">" +
             html_text(problem_kind_name(problem->kind)) + "</span>";
+  SongCard card;
+  if (song) card = song_card(played, *song->report, row.slot);
+  html += card.badges;
   char offset[40];
   std::snprintf(offset, sizeof offset, "%llu (0x%llx)",
                 static_cast<unsigned long long>(row.offset),
                 static_cast<unsigned long long>(row.offset));
   html += "</header><ul class=\"facts\">" + fact("offset", offset) +
-          fact("length", number(row.length) + " bytes") +
-          fact("duration", seconds_text(sample_seconds(row.length, rate))) +
-          fact("samples", number(decoded_sample_count(row.length))) + "</ul>\n";
+          fact("length", number(row.length) + " bytes");
+  // A slot the song plays lasts as long as each of its players says.
+  if (!played)
+    html += fact("duration", seconds_text(sample_seconds(row.length, rate))) +
+            fact("samples", number(decoded_sample_count(row.length)));
+  html += card.facts + "</ul>\n";
   for (const BankProblem *problem : flags)
     html += "<p class=\"flag\">" + html_text(problem->text) + "</p>\n";
+  html += card.flags;
+  // With a song, the page plays what the song plays: its players stand in
+  // for the one at the page's rate.
+  const bool own_player = !song;
   if (row.slot != owner) {
     if (!scratch->view_boxes[index].empty())
       html += wave_svg(scratch->view_boxes[index],
@@ -549,16 +737,59 @@ int slot_html(const SlotRow &row, const BankReport &report, unsigned rate,
               "\n";
     else
       html += nothing_html(sample);
-    if (scratch->playable[index])
+    if (own_player && scratch->playable[index])
       html += "<audio controls preload=\"metadata\" data-same=\"audio-" +
               slot_number(owner) + "\"></audio>\n";
-    put(out, html + "</section>\n");
-    return 0;
+    put(out, html);
+  } else {
+    put(out, html);
+    if (sound_html(sample, index, rate, bank, own_player, scratch, out) != 0)
+      return -1;
   }
-  put(out, html);
-  if (sound_html(sample, index, rate, bank, scratch, out) != 0) return -1;
+  if (played &&
+      song_players_html(sample, index, *played, song->report->eight_voice, bank,
+                        scratch, out) != 0)
+    return -1;
   put(out, "</section>\n");
   return 0;
+}
+
+// The card of an empty slot the song plays: its notes are silent.
+std::string empty_slot_html(const SlotRow &row, const PlayedSlot &played,
+                            const SongReport &song) {
+  const std::string slot = slot_number(row.slot);
+  SongCard card = song_card(&played, song, row.slot);
+  return "<section class=\"panel slot\" id=\"slot-" + slot +
+         "\"><header><h3>Slot " + slot + "</h3>" + card.badges +
+         "</header><ul class=\"facts\">" + fact("length", "empty") +
+         card.facts + "</ul>\n" + card.flags +
+         "<p class=\"ok\">Empty: the notes on it play nothing.</p>\n"
+         "</section>\n";
+}
+
+// The song's title, file and channels, above the checks.
+std::string song_html(const SongPage &song) {
+  const SongReport &report = *song.report;
+  std::string html =
+      "<section class=\"panel\"><h2>Song</h2><ul class=\"facts\">" +
+      fact("title", html_text(report.title)) +
+      fact("file", html_text(song.song_name)) +
+      fact("mode", report.eight_voice ? "8-voice, 16 channels"
+                                      : "standard, 9 channels") +
+      "</ul>\n<ul class=\"facts\">";
+  for (const SongChannelUse &use : report.channels) {
+    std::string rates;
+    for (std::size_t i = 0; i < use.rates.size(); ++i)
+      rates += (i > 0 ? ", " : "") +
+               song_rate_text(use.rates[i], report.eight_voice);
+    html +=
+        fact(("channel " + song_channel_letter(use.channel)).c_str(),
+             use.notes == 0 ? "no notes"
+                            : number(use.notes) +
+                                  (use.notes == 1 ? " note; " : " notes; ") +
+                                  html_text(rates));
+  }
+  return html + "</ul></section>\n";
 }
 
 }  // namespace
@@ -598,7 +829,8 @@ PageOut page_to_file(PlatformFile file) {
 PageOut page_to_text(std::string *text) { return {0, text, {}, false, {}}; }
 
 bool write_html_report(const char *bank_name, const BankReport &report,
-                       unsigned rate, const BankFile *bank, PageOut *out) {
+                       unsigned rate, const BankFile *bank, PageOut *out,
+                       const SongPage *song) {
   std::string name = html_text(bank_name);
   put(out,
       "<!DOCTYPE html>\n<html lang=\"en\">\n<head>\n<meta charset=\"utf-8\">\n"
@@ -610,20 +842,38 @@ bool write_html_report(const char *bank_name, const BankReport &report,
           (report.slots_used == 1 ? " slot" : " slots") + " used, " +
           number(report.samples.size()) + " distinct " +
           (report.samples.size() == 1 ? "sample" : "samples") + ", " +
-          number(report.file_size) + " bytes; played at " +
-          std::to_string(rate) + " Hz</p>\n");
+          number(report.file_size) + " bytes; " +
+          (song ? "played as the song " + html_text(song->report->title) +
+                      " plays them"
+                : "played at " + std::to_string(rate) + " Hz") +
+          "</p>\n");
+  if (song) put(out, song_html(*song));
   // Problems before anything else, so that a broken bank says so at once.
-  put(out, checks_html(report) + summary_html(report, rate));
+  put(out,
+      checks_html(report, song) + summary_html(report, rate, song != nullptr));
   put(out, "<section class=\"panel\"><h2>Layout</h2>\n" + strip_html(report) +
                "</section>\n");
   PageScratch scratch;
   scratch.view_boxes.resize(report.samples.size());
   scratch.playable.resize(report.samples.size());
-  for (const SlotRow &row : report.rows)
-    if (row.filled && slot_html(row, report, rate, bank, &scratch, out) != 0) {
-      out->error = {ErrorKind::kUnreadable, "", ""};
-      return false;
+  // The slots the song plays, by row: those of tables the bank has.
+  std::map<int, const PlayedSlot *> played;
+  if (song)
+    for (const PlayedSlot &p : song->report->slots)
+      if (p.state == SLOT_FILLED || p.state == SLOT_EMPTY)
+        played[p.table * BANK_SLOT_COUNT + p.slot] = &p;
+  for (const SlotRow &row : report.rows) {
+    auto found = played.find(row.slot);
+    const PlayedSlot *plays = found == played.end() ? nullptr : found->second;
+    if (row.filled) {
+      if (slot_html(row, report, rate, bank, song, plays, &scratch, out) != 0) {
+        out->error = {ErrorKind::kUnreadable, "", ""};
+        return false;
+      }
+    } else if (plays) {
+      put(out, empty_slot_html(row, *plays, *song->report));
     }
+  }
   put(out, "<footer>made by pdxdump</footer>\n</main>\n<script>" +
                std::string(SCRIPT) + "</script>\n</body>\n</html>\n");
   flush_page(out);

@@ -13,4 +13,7 @@ std::string format_song_text_report(const std::string &song_name,
 std::string format_song_json_report(const std::string &song_name,
                                     const SongReport &report);
 
+// "F4 15625 Hz ADPCM", or "F7 silent".
+std::string song_rate_text(int code, bool eight_voice);
+
 #endif

@@ -23,14 +23,6 @@ const char *rate_kind_text(SongRateKind kind) {
   return "unknown";
 }
 
-// "F4 15625 Hz ADPCM", or "F7 silent".
-std::string rate_text(int code, bool eight_voice) {
-  std::string text = "F" + std::to_string(code) + " ";
-  const int hz = song_rate_hz(code, eight_voice);
-  if (hz > 0) text += std::to_string(hz) + " Hz ";
-  return text + rate_kind_text(song_rate_kind(code, eight_voice));
-}
-
 std::string joined(const std::vector<std::string> &items) {
   std::string text;
   for (std::size_t i = 0; i < items.size(); ++i)
@@ -82,7 +74,7 @@ std::string channel_line(const SongChannelUse &use, bool eight_voice) {
   std::string text = "channel " + song_channel_letter(use.channel) + ": ";
   if (use.notes == 0) return text + "no notes\n";
   std::vector<std::string> rates;
-  for (int code : use.rates) rates.push_back(rate_text(code, eight_voice));
+  for (int code : use.rates) rates.push_back(song_rate_text(code, eight_voice));
   return text + number(use.notes) + (use.notes == 1 ? " note; " : " notes; ") +
          slots_text(use.slots, eight_voice) + "; " + joined(rates) + "\n";
 }
@@ -114,7 +106,7 @@ std::string slot_line(const PlayedSlot &slot, bool eight_voice) {
         char seconds[32];
         std::snprintf(seconds, sizeof seconds, "%.3f s at ",
                       song_seconds(slot.plays, code, eight_voice));
-        durations.push_back(seconds + rate_text(code, eight_voice));
+        durations.push_back(seconds + song_rate_text(code, eight_voice));
       }
       if (!durations.empty()) text += ", " + joined(durations);
       text += "; ";
@@ -145,4 +137,11 @@ std::string format_song_text_report(const std::string &song_name,
   for (const SongFinding &note : report.notes)
     text += "note: " + note.text + "\n";
   return text;
+}
+
+std::string song_rate_text(int code, bool eight_voice) {
+  std::string text = "F" + std::to_string(code) + " ";
+  const int hz = song_rate_hz(code, eight_voice);
+  if (hz > 0) text += std::to_string(hz) + " Hz ";
+  return text + rate_kind_text(song_rate_kind(code, eight_voice));
 }

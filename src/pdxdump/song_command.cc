@@ -2,12 +2,8 @@
 
 #include <cstring>
 
-#include "pdxdump/bank_check.h"
 #include "pdxdump/bank_file.h"
-#include "pdxdump/extract.h"
 #include "pdxdump/report_song.h"
-#include "pdxdump/song_check.h"
-#include "song/song.h"
 #include "support/found_name.h"
 #include "support/names.h"
 
@@ -71,47 +67,54 @@ SongBank find_bank(const DumpOptions &options, const Song &song) {
   return {SONG_BANK_BESIDE, found_name(file), nullptr};
 }
 
-bool check_bank_file(const std::string &name, BankReport *report,
-                     std::string *error) {
-  BankFile bank;
+bool open_checked_bank(const std::string &name, SongRun *run,
+                       std::string *error) {
   std::string reason;
   const bool standard_input = name == "-";
-  if ((standard_input ? open_bank_input(&bank, &reason)
-                      : open_bank_file(name.c_str(), &bank, &reason)) != 0) {
+  if ((standard_input
+           ? open_bank_input(&run->bank_file, &reason)
+           : open_bank_file(name.c_str(), &run->bank_file, &reason)) != 0) {
     *error = standard_input ? "cannot read the standard input" +
                                   (reason.empty() ? "" : ": " + reason)
                             : cannot_read(name, reason);
     return false;
   }
-  *report = check_bank(bank.table, bank.table_bytes, bank.size);
-  close_bank_file(&bank);
+  run->bank_open = true;
+  run->bank_report = check_bank(
+      run->bank_file.table, run->bank_file.table_bytes, run->bank_file.size);
   return true;
 }
 
 }  // namespace
 
-int run_song_check(const DumpOptions &options, std::string *out,
-                   std::string *err) {
+int load_song_run(const DumpOptions &options, SongRun *run, std::string *err) {
   std::string bytes, reason;
   if (!read_whole(options.song, &bytes, &reason))
     return fail(err, cannot_read(options.song, reason));
-  Song song;
-  if (!read_song(bytes, &song, &reason))
+  if (!read_song(bytes, &run->song, &reason))
     return fail(err, quoted_name(options.song) + " is no song: " + reason);
-  if (song.compressed)
+  if (run->song.compressed)
     return fail(err, quoted_name(options.song) +
                          " is compressed (LZX): decompress it, then check "
                          "the song it gives");
-  SongBank bank = find_bank(options, song);
-  BankReport bank_report;
-  if (bank.source == SONG_BANK_GIVEN || bank.source == SONG_BANK_BESIDE) {
+  run->bank = find_bank(options, run->song);
+  if (run->bank.source == SONG_BANK_GIVEN ||
+      run->bank.source == SONG_BANK_BESIDE) {
     std::string error;
-    if (!check_bank_file(bank.file, &bank_report, &error))
+    if (!open_checked_bank(run->bank.file, run, &error))
       return fail(err, error);
-    bank.report = &bank_report;
+    run->bank.report = &run->bank_report;
   }
-  SongReport report = check_song(song, bank);
-  *out += options.json ? format_song_json_report(options.song, report)
-                       : format_song_text_report(options.song, report);
-  return report.problems.empty() ? 0 : 1;
+  run->report = check_song(run->song, run->bank);
+  return 0;
+}
+
+void close_song_run(SongRun *run) {
+  if (run->bank_open) close_bank_file(&run->bank_file);
+  run->bank_open = false;
+}
+
+std::string format_song_run(const DumpOptions &options, const SongRun &run) {
+  return options.json ? format_song_json_report(options.song, run.report)
+                      : format_song_text_report(options.song, run.report);
 }

@@ -181,7 +181,13 @@ TEST(SongCommand, FailsWithStatusTwoOnASongItCannotRead) {
       {{"--song", "sub.mdx"},
        "pdxdump: cannot read 'sub.PDX': Is a directory\n"},
       {{"--song", "sub.mdx", "--all"},
-       "pdxdump: --song takes only --json\nTry 'pdxdump --help' for more.\n"},
+       "pdxdump: --song takes only --json, --html and --force\nTry 'pdxdump "
+       "--help' for more.\n"},
+      {{"--song", "lzx.mdx", "--html", "p.html"},
+       "pdxdump: 'lzx.mdx' is compressed (LZX): decompress it, then check "
+       "the song it gives\n"},
+      {{"--song", "none.mdx", "--html", "p.html"},
+       "pdxdump: cannot read 'none.mdx': No such file or directory\n"},
   };
   for (const auto &c : cases) {
     std::vector<std::string> argv = {PDXDUMP_PROGRAM};
@@ -191,6 +197,7 @@ TEST(SongCommand, FailsWithStatusTwoOnASongItCannotRead) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
   }
+  EXPECT_FALSE(std::filesystem::exists(tmp / "p.html"));
 }
 
 const char kMissingJson[] = R"json({
@@ -261,6 +268,62 @@ TEST(SongCommand, ThePageNotesASampleTheStandardModeCuts) {
                        "after 65280 of them, as some drivers do; the 8-voice "
                        "mode plays it whole</li>\n"),
             std::string::npos);
+}
+
+// The page of the bank as the song plays it: to a file beside the song's
+// report, or alone to the standard output; never without a bank.
+TEST(SongCommand, DrawsThePageOfTheBankAsTheSongPlaysIt) {
+  TempDir tmp;
+  write_file(tmp / "songs/s.mdx", song_naming("kit"));
+  write_file(tmp / "songs/KIT.pdx", kBank);
+  RunResult r = run({.argv = {PDXDUMP_PROGRAM, "--song", "songs/s.mdx",
+                              "--html", "page.html"},
+                     .cwd = tmp.path(),
+                     .locale = "C"});
+  EXPECT_EQ(r.exit_status, 0) << r.describe();
+  EXPECT_EQ(r.out,
+            report("'songs/KIT.pdx', beside the song; the song names 'kit'",
+                   kPlayed) +
+                "wrote page.html: the page\n");
+  EXPECT_EQ(r.err, "");
+  const std::string page = read_file(tmp / "page.html").value();
+  EXPECT_NE(page.find("<h1>songs/KIT.pdx</h1>"), std::string::npos);
+  EXPECT_NE(page.find("<li>title <b>\xE6\xAD\x8C test</b></li>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<li>played by <b>channel P</b></li>"),
+            std::string::npos);
+  EXPECT_NE(page.find("<p class=\"ok\">F4 15625 Hz ADPCM: 0.013 s</p>\n"
+                      "<audio controls preload=\"metadata\" "
+                      "id=\"audio-0-f4\" src=\"data:audio/wav;base64,"),
+            std::string::npos);
+
+  RunResult out =
+      run({.argv = {PDXDUMP_PROGRAM, "--song", "songs/s.mdx", "--html", "-"},
+           .cwd = tmp.path(),
+           .locale = "C"});
+  EXPECT_EQ(out.exit_status, 0) << out.describe();
+  EXPECT_EQ(out.out, page);
+
+  // The page is there already; a song that names no bank has none to draw.
+  RunResult again = run({.argv = {PDXDUMP_PROGRAM, "--song", "songs/s.mdx",
+                                  "--html", "page.html"},
+                         .cwd = tmp.path(),
+                         .locale = "C"});
+  EXPECT_EQ(again.exit_status, 2);
+  EXPECT_EQ(again.out, "");
+  EXPECT_EQ(again.err,
+            "pdxdump: 'page.html' exists already; it is left as it is\n");
+  write_file(tmp / "none.mdx", song_naming(""));
+  RunResult none = run(
+      {.argv = {PDXDUMP_PROGRAM, "--song", "none.mdx", "--html", "none.html"},
+       .cwd = tmp.path(),
+       .locale = "C"});
+  EXPECT_EQ(none.exit_status, 2);
+  EXPECT_EQ(none.out, "");
+  EXPECT_EQ(none.err,
+            "pdxdump: the song names no bank, so there is no page to draw: "
+            "give the bank after the song\n");
+  EXPECT_FALSE(std::filesystem::exists(tmp / "none.html"));
 }
 
 }  // namespace
