@@ -23,7 +23,7 @@ namespace {
 const char HELP_TEXT[] =
     "Usage: pdxdump [OPTION]... BANK\n"
     "  or:  pdxdump --list [--json] [--rate HZ] LIST\n"
-    "  or:  pdxdump --song SONG [--json] [BANK]\n"
+    "  or:  pdxdump --song SONG [--json] [--html FILE] [BANK]\n"
     "Show the table of a PDX bank, check its layout, or take it apart;\n"
     "or check a list before adpack builds it, or a bank as a song plays it.\n"
     "With - as BANK, the bank is read from standard input.\n"
@@ -46,7 +46,8 @@ const char HELP_TEXT[] =
     "                      as adpack adds it) and say what adpack will make\n"
     "                      of every line\n"
     "      --song SONG     check the bank as the song SONG (.mdx) plays it:\n"
-    "                      BANK, or the bank the song names, beside it\n"
+    "                      BANK, or the bank the song names, beside it;\n"
+    "                      with --html, the page plays what the song plays\n"
     "  -h, --help          print this help and end\n"
     "  -V, --version       print the version and end\n"
     "      --              end the options: what follows is the bank\n"
