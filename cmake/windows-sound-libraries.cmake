@@ -252,8 +252,9 @@ else()
   set(sound_host x86_64-w64-mingw32)
 endif()
 
-# Every CMake build finds the libraries built before it in the prefix and
-# nothing else: CMAKE_FIND_ROOT_PATH comes before the toolchain's own.
+# Every CMake build finds the libraries built before it in the prefix,
+# given as a root before the toolchain's own (mingw-w64's, which holds none
+# of them); pkg-config sees only the prefix.
 set(sound_cmake_args
   -DCMAKE_TOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
   -DCMAKE_C_COMPILER=${CMAKE_C_COMPILER}
