@@ -6,8 +6,12 @@
 #   ABSENT   a regular expression that no cache entry's name may match
 #   PRESET   the configure preset to start from, if any (its binary
 #            directory replaced by WORK)
+#   PATH     a folder searched for programs before the others, if any
 cmake_minimum_required(VERSION 3.25)
 file(REMOVE_RECURSE "${WORK}")
+if(PATH)
+  set(ENV{PATH} "${PATH}:$ENV{PATH}")
+endif()
 string(REPLACE "|" ";" args "${ARGS}")
 if(PRESET)
   list(PREPEND args --preset ${PRESET})

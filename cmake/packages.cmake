@@ -70,14 +70,39 @@ install(FILES ${PROJECT_SOURCE_DIR}/README.md ${debian_dir}/NEWS.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The Windows build exactly as the windows preset makes it, in a folder of
-# this build; its install is the zip's content.
-include(ExternalProject)
+# this build; its install is the zip's content. It is configured now as
+# well as by the build, so that a zip that would lack adpcm.exe (no Windows
+# sound libraries) stops this configure with the reason, not the build
+# half way; -DADPACK_WINDOWS_SOUND=OFF here makes the zip without it.
+set(ADPACK_WINDOWS_SOUND REQUIRED CACHE STRING
+    "The Windows sound libraries for adpcm.exe in the zip: REQUIRED or OFF")
+set_property(CACHE ADPACK_WINDOWS_SOUND PROPERTY STRINGS REQUIRED OFF)
+if(ADPACK_WINDOWS_SOUND)
+  set(windows_sound REQUIRED)
+else()
+  set(windows_sound OFF)
+endif()
 set(windows_dir ${PROJECT_BINARY_DIR}/windows)
+set(ADPACK_SOUND_LIBRARIES_DIR ${windows_dir}/sound-libraries CACHE PATH
+    "Where the Windows sound libraries are built; build trees that name the \
+same folder share them")
+set(windows_configure ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR}
+    -B ${windows_dir} --preset windows -DADPACK_WINDOWS_SOUND=${windows_sound}
+    -DADPACK_SOUND_LIBRARIES_DIR=${ADPACK_SOUND_LIBRARIES_DIR})
+message(STATUS "Configuring the Windows build for the zip")
+execute_process(COMMAND ${windows_configure}
+  OUTPUT_FILE ${PROJECT_BINARY_DIR}/windows-configure.log
+  RESULT_VARIABLE status)
+if(NOT status EQUAL 0)
+  message(FATAL_ERROR "The Windows build for the zip cannot be configured "
+    "(above; its whole output is in "
+    "${PROJECT_BINARY_DIR}/windows-configure.log)")
+endif()
+include(ExternalProject)
 ExternalProject_Add(adpack_windows_package
   SOURCE_DIR ${PROJECT_SOURCE_DIR}
   BINARY_DIR ${windows_dir}
-  CONFIGURE_COMMAND ${CMAKE_COMMAND} -S ${PROJECT_SOURCE_DIR} -B ${windows_dir}
-                    --preset windows
+  CONFIGURE_COMMAND ${windows_configure}
   BUILD_COMMAND ${CMAKE_COMMAND} --build ${windows_dir}
   BUILD_ALWAYS TRUE
   INSTALL_COMMAND "")

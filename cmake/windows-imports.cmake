@@ -19,7 +19,9 @@ string(REGEX MATCHALL "DLL Name: [^\r\n]+" imports "${dump}")
 if(NOT imports)
   message(FATAL_ERROR "no imported DLL found in ${EXE}")
 endif()
-set(system_dlls kernel32.dll msvcrt.dll)
+# shlwapi.dll is part of every Windows since 2000: libmpg123, in adpcm.exe,
+# takes its file-name helpers from it.
+set(system_dlls kernel32.dll msvcrt.dll shlwapi.dll)
 foreach(import IN LISTS imports)
   string(REPLACE "DLL Name: " "" dll "${import}")
   string(TOLOWER "${dll}" dll_lower)

@@ -37,6 +37,21 @@ endif()
 
 include(ExternalProject)
 set(ADPACK_WINDOWS_DIR ${PROJECT_BINARY_DIR}/windows)
+# Without the sound libraries only adpcm.exe's tests are skipped, except in
+# CI, where they must be made.
+if(DEFINED ENV{CI} AND NOT "$ENV{CI}" STREQUAL ""
+   AND NOT "$ENV{CI}" STREQUAL "false")
+  set(default_sound REQUIRED)
+else()
+  set(default_sound ON)
+endif()
+set(ADPACK_WINDOWS_SOUND ${default_sound} CACHE STRING
+    "Make the Windows sound libraries for adpcm.exe: ON (skip adpcm.exe \
+when that fails), REQUIRED (fail) or OFF")
+set_property(CACHE ADPACK_WINDOWS_SOUND PROPERTY STRINGS ON REQUIRED OFF)
+set(ADPACK_SOUND_LIBRARIES_DIR ${ADPACK_WINDOWS_DIR}/sound-libraries
+    CACHE PATH "Where the Windows sound libraries are built; build trees \
+that name the same folder share them")
 set(ADPACK_WINDOWS_BINARY ${ADPACK_WINDOWS_DIR}/adpack.exe)
 set(ADPACK_WINDOWS_PDXDUMP ${ADPACK_WINDOWS_DIR}/pdxdump.exe)
 # Only where the Windows sound libraries could be made (in CI they must be).
@@ -50,6 +65,8 @@ ExternalProject_Add(adpack_windows
     -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE}
     -DBUILD_TESTING=OFF
     -DADPACK_WERROR=${ADPACK_WERROR}
+    -DADPACK_WINDOWS_SOUND=${ADPACK_WINDOWS_SOUND}
+    -DADPACK_SOUND_LIBRARIES_DIR=${ADPACK_SOUND_LIBRARIES_DIR}
   # All of it: the programs, adpcm.exe among them when it can be made.
   BUILD_COMMAND ${CMAKE_COMMAND} --build <BINARY_DIR>
   BUILD_ALWAYS TRUE

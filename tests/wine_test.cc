@@ -4,6 +4,7 @@
 // byte.
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cmath>
@@ -417,6 +418,96 @@ TEST(WineAdpcmTest, EncodesTheSameSample) {
   ASSERT_TRUE(windows_pcm.has_value()) << windows.err;
   EXPECT_GT(native_pcm->size(), 2900u);
   EXPECT_PRED_FORMAT2(SameBytes, *native_pcm, *windows_pcm);
+}
+
+bool on_path(const std::string& program) {
+  const char* path = std::getenv("PATH");
+  std::string rest = path ? path : "";
+  for (std::size_t start = 0; start <= rest.size();) {
+    std::size_t end = rest.find(':', start);
+    if (end == std::string::npos) end = rest.size();
+    auto candidate =
+        std::filesystem::path(rest.substr(start, end - start)) / program;
+    if (access(candidate.c_str(), X_OK) == 0) return true;
+    start = end + 1;
+  }
+  return false;
+}
+
+// adpcm.exe carries its own libsndfile and codecs, built from Debian's
+// sources; the native adpcm reads through the system's. A small file of
+// each compressed format must decode to the same samples on both, which
+// the same report (format, length, sample count, gain, SNR) and the same
+// ADPCM bytes show. MP3 has no 15625 Hz, so sox resamples that one; both
+// builds decode MP3 with mpg123 and drop the same encoder delay and
+// padding, so even its sample count agrees.
+TEST(WineAdpcmTest, ReadsTheCompressedFormatsAsLinuxDoes) {
+  if (!std::filesystem::exists(ADPCM_WINDOWS_BINARY)) {
+    const char* ci = std::getenv("CI");
+    if (ci && *ci && std::string(ci) != "false") {
+      FAIL() << ADPCM_WINDOWS_BINARY << " was not built";
+    }
+    GTEST_SKIP() << "adpcm.exe was not built (no Windows sound libraries)";
+  }
+  struct Format {
+    std::string file;
+    std::vector<std::string> maker;  // run in the folder of chord.wav
+  };
+  const std::vector<Format> formats = {
+      {"chord.flac", {"sox", "chord.wav", "chord.flac"}},
+      {"chord.ogg", {"sox", "chord.wav", "-C", "3", "chord.ogg"}},
+      {"chord.mp3", {"sox", "chord.wav", "-r", "16000", "chord.mp3"}},
+      // sox writes no Opus.
+      {"chord.opus", {"opusenc", "--quiet", "chord.wav", "chord.opus"}},
+  };
+  for (const char* maker : {"sox", "opusenc"}) {
+    if (!on_path(maker)) {
+      const char* ci = std::getenv("CI");
+      if (ci && *ci && std::string(ci) != "false") {
+        FAIL() << maker << " is not installed";
+      }
+      GTEST_SKIP() << maker << " is not installed";
+    }
+  }
+  for (const Format& format : formats) {
+    SCOPED_TRACE(format.file);
+    TempDir native_dir, wine_dir;
+    write_file(native_dir / "chord.wav", chord_wav());
+    RunResult made = run({.argv = format.maker,
+                          .cwd = native_dir.path().string(),
+                          .timeout = std::chrono::milliseconds(60000)});
+    ASSERT_EQ(made.exit_status, 0) << made.describe();
+    auto source = read_file(native_dir / format.file);
+    ASSERT_TRUE(source.has_value());
+    write_file(wine_dir / format.file, *source);
+
+    std::map<std::string, RunResult> results;
+    for (TempDir* dir : {&native_dir, &wine_dir}) {
+      Launcher launcher{"native", {}, ADPCM_BINARY};
+      if (dir == &wine_dir) {
+        launcher = wine_launcher();
+        launcher.binary = ADPCM_WINDOWS_BINARY;
+      }
+      results[launcher.name] = run(
+          {.argv = launcher.command({"encode", "-o", "out.pcm", format.file}),
+           .cwd = dir->path().string(),
+           .locale = "C",
+           .timeout = std::chrono::milliseconds(60000)});
+    }
+    const RunResult& native = results["native"];
+    const RunResult& windows = results["wine"];
+    ASSERT_TRUE(windows.exited) << windows.describe();
+    EXPECT_EQ(native.exit_status, 0) << native.err;
+    EXPECT_EQ(windows.exit_status, 0) << windows.err;
+    EXPECT_EQ(windows.out, native.out);
+    EXPECT_EQ(windows.err, native.err);
+    auto native_pcm = read_file(native_dir / "out.pcm");
+    auto windows_pcm = read_file(wine_dir / "out.pcm");
+    ASSERT_TRUE(native_pcm.has_value()) << native.err;
+    ASSERT_TRUE(windows_pcm.has_value()) << windows.err;
+    EXPECT_GT(native_pcm->size(), 2900u);
+    EXPECT_PRED_FORMAT2(SameBytes, *native_pcm, *windows_pcm);
+  }
 }
 
 // Ctrl-C on Windows runs the handler on a thread of its own while the
