@@ -2,6 +2,8 @@
 
 #include <limits>
 
+#include "adpcm/exact_search.h"
+
 namespace {
 
 constexpr std::int64_t NO_COST = std::numeric_limits<std::int64_t>::max();
@@ -29,6 +31,7 @@ struct AdpcmSearch {
   // row i starts at rows[row_starts[i]].
   std::vector<Path> rows;
   std::vector<std::size_t> row_starts;
+  ExactSearchPtr exact;  // exact only; settling still runs the trellis
 };
 
 void AdpcmSearchDelete::operator()(AdpcmSearch *search) const { delete search; }
@@ -45,6 +48,7 @@ std::size_t paths_per_index(AdpcmQuality quality) {
     case ADPCM_QUALITY_GOOD:
       return 2;
     case ADPCM_QUALITY_BEST:
+    case ADPCM_QUALITY_EXACT:
       return 4;
   }
   return 1;
@@ -310,6 +314,7 @@ void adpcm_encoder_start(AdpcmEncoder *encoder, AdpcmQuality quality) {
                        search->paths_per_index);
   search->row_starts.reserve(ADPCM_COMMIT_SAMPLES + 1);
   start_rows(search, {0, 0});
+  if (quality == ADPCM_QUALITY_EXACT) search->exact = exact_search_start();
 }
 
 void adpcm_encode(AdpcmEncoder *encoder, const std::int16_t *targets,
@@ -339,6 +344,12 @@ void adpcm_encode(AdpcmEncoder *encoder, const std::int16_t *targets,
     search->decoder = decoder;
     return;
   }
+  if (search->exact) {
+    std::size_t before = codes->codes.size();
+    exact_search_encode(search->exact.get(), targets, count, codes);
+    search->emitted += codes->codes.size() - before;
+    return;
+  }
   for (std::size_t i = 0; i < count; ++i) {
     trellis_step(search, targets[i]);
     if (search->row_starts.size() > ADPCM_COMMIT_SAMPLES)
@@ -349,8 +360,14 @@ void adpcm_encode(AdpcmEncoder *encoder, const std::int16_t *targets,
 void adpcm_encoder_finish(AdpcmEncoder *encoder, bool settle_end,
                           AdpcmCodes *codes) {
   AdpcmSearch *search = encoder->search.get();
-  if (search->quality != ADPCM_QUALITY_FAST)
+  if (search->exact) {
+    std::size_t before = codes->codes.size();
+    search->decoder = exact_search_finish(search->exact.get(), codes);
+    search->emitted += codes->codes.size() - before;
+    start_rows(search, search->decoder);
+  } else if (search->quality != ADPCM_QUALITY_FAST) {
     commit(search, cheapest(search), codes);
+  }
   if (settle_end) settle(search, codes);
   if (search->emitted % 2 == 0) return;
   AdpcmState from = search->decoder;
