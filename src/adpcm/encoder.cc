@@ -62,11 +62,10 @@ std::size_t paths_per_index(AdpcmQuality quality) {
 }
 
 // The distance cut: how far behind the best a path may fall, in mean errors
-// a sample, before it is dropped. Best's wide one costs it little (noise
-// bursts 0.27 dB behind exact with or without it) and pays for its third
-// path a side.
+// a sample, before it is dropped. Best's, twice good's, costs it nothing
+// measurable beside none at all and pays for its third path a side.
 std::int64_t margin(AdpcmQuality quality) {
-  return quality == ADPCM_QUALITY_GOOD ? 64 : 1024;
+  return quality == ADPCM_QUALITY_GOOD ? 64 : 128;
 }
 
 // The least margin, so that a quiet start drops nothing too early.
