@@ -378,7 +378,8 @@ void adpcm_encode(AdpcmEncoder *encoder, const std::int16_t *targets,
   }
   if (search->exact) {
     std::size_t before = codes->codes.size();
-    exact_search_encode(search->exact.get(), targets, count, codes);
+    exact_search_encode(search->exact.get(), targets, count,
+                        {&codes->codes, &codes->signal});
     search->emitted += codes->codes.size() - before;
     return;
   }
@@ -393,7 +394,8 @@ void adpcm_encoder_finish(AdpcmEncoder *encoder, bool settle_end,
   AdpcmSearch *search = encoder->search.get();
   if (search->exact) {
     std::size_t before = codes->codes.size();
-    search->decoder = exact_search_finish(search->exact.get(), codes);
+    search->decoder = exact_search_finish(search->exact.get(),
+                                          {&codes->codes, &codes->signal});
     search->emitted += codes->codes.size() - before;
     start_rows(search, search->decoder);
   } else if (search->quality != ADPCM_QUALITY_FAST) {

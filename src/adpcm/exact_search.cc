@@ -149,17 +149,17 @@ std::uint32_t parent(const ExactSearch &search, std::uint64_t time,
 // Gives out the codes of the survivor that is in state `state` at sample
 // `time`, back to the last code given out.
 void give_out(ExactSearch *search, std::uint64_t time, std::uint32_t state,
-              AdpcmCodes *codes) {
+              ExactCodes codes) {
   auto count = static_cast<std::size_t>(time - search->committed);
-  std::size_t first = codes->codes.size();
-  codes->codes.resize(first + count);
-  codes->signal.resize(first + count);
+  std::size_t first = codes.codes->size();
+  codes.codes->resize(first + count);
+  codes.signal->resize(first + count);
   for (std::size_t i = count; i > 0; --i, --time) {
     unsigned code = 0;
-    codes->signal[first + i - 1] = static_cast<std::int16_t>(
+    (*codes.signal)[first + i - 1] = static_cast<std::int16_t>(
         static_cast<int>(state % SIGNALS) + ADPCM_SIGNAL_MIN);
     state = parent(*search, time, state, &code);
-    codes->codes[first + i - 1] = static_cast<unsigned char>(code);
+    (*codes.codes)[first + i - 1] = static_cast<unsigned char>(code);
   }
   search->committed += count;
 }
@@ -305,7 +305,7 @@ void live_states(ExactSearch *search, std::vector<std::uint32_t> *states) {
 
 // Walks the survivors of all live states back until they meet; gives out
 // the codes up to where they do.
-void give_out_proved(ExactSearch *search, AdpcmCodes *codes) {
+void give_out_proved(ExactSearch *search, ExactCodes codes) {
   std::vector<std::uint32_t> &walking = search->walking;
   std::vector<std::uint32_t> &walked = search->walked;
   live_states(search, &walking);
@@ -347,7 +347,7 @@ std::uint32_t cheapest_state(ExactSearch *search) {
 // through the codes given out, and they are proved; a state that costs
 // more has lost its cheaper paths: the optimum cannot cost less than ours
 // by more than the largest such rise.
-void give_out_window(ExactSearch *search, AdpcmCodes *codes) {
+void give_out_window(ExactSearch *search, ExactCodes codes) {
   std::uint64_t now = search->time;
   std::uint64_t until = now - search->window / 4;
   std::uint32_t cheapest = cheapest_state(search);
@@ -401,7 +401,7 @@ ExactSearchPtr exact_search_start(std::size_t window) {
 }
 
 void exact_search_encode(ExactSearch *search, const std::int16_t *targets,
-                         std::size_t count, AdpcmCodes *codes) {
+                         std::size_t count, ExactCodes codes) {
   for (std::size_t i = 0; i < count; ++i) {
     if (search->time - search->committed == search->window) {
       give_out_proved(search, codes);
@@ -415,7 +415,7 @@ void exact_search_encode(ExactSearch *search, const std::int16_t *targets,
   }
 }
 
-AdpcmState exact_search_finish(ExactSearch *search, AdpcmCodes *codes) {
+AdpcmState exact_search_finish(ExactSearch *search, ExactCodes codes) {
   std::uint32_t state = cheapest_state(search);
   give_out(search, search->time, state, codes);
   return {static_cast<int>(state % SIGNALS) + ADPCM_SIGNAL_MIN,

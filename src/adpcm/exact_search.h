@@ -7,9 +7,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "adpcm/adpcm.h"
-#include "adpcm/encoder.h"
 
 struct ExactSearch;
 struct ExactSearchDelete {
@@ -26,12 +26,19 @@ constexpr std::size_t EXACT_SEARCH_WINDOW = 512;
 // of 16); throws std::bad_alloc without the memory.
 ExactSearchPtr exact_search_start(std::size_t window = EXACT_SEARCH_WINDOW);
 
+// What the search has proved: one code a byte, and beside each the signal
+// the decoder will have after it (the encoder's AdpcmCodes).
+struct ExactCodes {
+  std::vector<unsigned char> *codes;
+  std::vector<std::int16_t> *signal;
+};
+
 // Adds count targets, and to codes whatever the search has proved.
 void exact_search_encode(ExactSearch *search, const std::int16_t *targets,
-                         std::size_t count, AdpcmCodes *codes);
+                         std::size_t count, ExactCodes codes);
 
 // The rest of the codes; returns the decoder's state after them.
-AdpcmState exact_search_finish(ExactSearch *search, AdpcmCodes *codes);
+AdpcmState exact_search_finish(ExactSearch *search, ExactCodes codes);
 
 // How many times the search gave out codes it could not prove optimal, and
 // by how much squared error at most the optimum can beat its codes: both 0

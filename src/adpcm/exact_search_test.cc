@@ -72,8 +72,9 @@ Search exact(const Targets &target, std::size_t piece,
   ExactSearchPtr search = exact_search_start(window);
   for (std::size_t at = 0; at < target.size(); at += piece)
     exact_search_encode(search.get(), target.data() + at,
-                        std::min(piece, target.size() - at), &run.codes);
-  exact_search_finish(search.get(), &run.codes);
+                        std::min(piece, target.size() - at),
+                        {&run.codes.codes, &run.codes.signal});
+  exact_search_finish(search.get(), {&run.codes.codes, &run.codes.signal});
   run.unproved = exact_search_unproved(search.get());
   run.excess = exact_search_excess(search.get());
   return run;
@@ -168,11 +169,12 @@ TEST(ExactSearch, LongInputsInBoundedMemory) {
   std::size_t most_held = 0;
   for (std::size_t at = 0; at < target.size(); at += 100) {
     std::size_t count = std::min<std::size_t>(100, target.size() - at);
-    exact_search_encode(search.get(), target.data() + at, count, &codes);
+    exact_search_encode(search.get(), target.data() + at, count,
+                        {&codes.codes, &codes.signal});
     most_held = std::max(most_held, at + count - codes.codes.size());
   }
   EXPECT_LE(most_held, EXACT_SEARCH_WINDOW);
-  exact_search_finish(search.get(), &codes);
+  exact_search_finish(search.get(), {&codes.codes, &codes.signal});
   EXPECT_EQ(exact_search_unproved(search.get()), 0u);
   EXPECT_EQ(codes.codes, exact(target, target.size()).codes.codes);
 }
