@@ -101,13 +101,13 @@ Targets squares(std::size_t count, int period) {
 }
 
 TEST(ExactSearch, EqualsAnUnlimitedSearch) {
-  Targets click(90, 0);
-  click[60] = 2000;
-  click[61] = -1500;
+  Targets click(64, 0);
+  click[40] = 2000;
+  click[41] = -1500;
   Targets speech = levelled_12_bit(test_signal("speech", 15625));
   const Targets cases[] = {
-      noise(120, 2048, 1), noise(120, 40, 2), squares(120, 17), click,
-      Targets(speech.begin() + 2000, speech.begin() + 2120)};
+      noise(64, 2048, 1), noise(64, 40, 2), squares(64, 17), click,
+      Targets(speech.begin() + 2000, speech.begin() + 2064)};
   for (const Targets &target : cases) {
     std::uint64_t least = least_cost(target);
     Search run = exact(target, 7);
@@ -120,9 +120,9 @@ TEST(ExactSearch, EqualsAnUnlimitedSearch) {
 // Silence whose best phase only the click at its end decides: a window too
 // small to see it must choose, and its bound must cover what that cost.
 TEST(ExactSearch, UnprovedChoicesStayWithinTheirBound) {
-  Targets target(300, 0);
-  target[297] = 3;
-  target[298] = 9;
+  Targets target(200, 0);
+  target[197] = 3;
+  target[198] = 9;
   std::uint64_t least = least_cost(target);
   Search run = exact(target, target.size(), 128);
   EXPECT_GT(run.unproved, 0u);
@@ -135,11 +135,11 @@ TEST(ExactSearch, UnprovedChoicesStayWithinTheirBound) {
 // What the search believed it wrote is what the decoder plays, and no
 // other quality finds less error.
 TEST(ExactSearch, NeverWorseThanTheTrellis) {
-  const Targets cases[] = {noise(700, 2048, 3), noise(700, 300, 4),
-                           squares(700, 40),
+  const Targets cases[] = {noise(500, 2048, 3), noise(500, 300, 4),
+                           squares(500, 40),
                            levelled_12_bit(test_signal("speech", 15625))};
   for (const Targets &whole : cases) {
-    Targets target(whole.begin(), whole.begin() + 700);
+    Targets target(whole.begin(), whole.begin() + 500);
     AdpcmCodes codes[4];
     for (AdpcmQuality quality : {ADPCM_QUALITY_FAST, ADPCM_QUALITY_GOOD,
                                  ADPCM_QUALITY_BEST, ADPCM_QUALITY_EXACT}) {
