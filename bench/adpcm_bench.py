@@ -3,6 +3,7 @@
 the generic route.
 
   python3 bench/adpcm_bench.py [--small] [--adpcm PATH] [--rounds N]
+                               [--only speed|memory|quality|distance]
 
 - Speed: each quality encodes a 60 s signal made here at 15625 Hz (4 s with
   --small), and good once more with --trim and --together, as a kit is
@@ -14,6 +15,11 @@ the generic route.
   src/adpcm decodes (`adpcm decode`) from sox's OKI-ADPCM with the nibbles
   of each byte swapped, and from adpcm's fast, good and best, on the
   signals the tests use and, when espeak-ng is installed, real speech.
+- Distance: how many dB each quality's SNR stands below exact's, the least
+  squared error there is, and each one's speed, on 1 s (0.05 s with
+  --small) of espeak-ng's speech, a chord struck twice, noise bursts with
+  sharp edges, full-scale square notes with instant onsets and a kick;
+  exact takes about 20 s a second of sound.
 
 Nothing here fails on a figure: a run fails only when a program fails.
 """
@@ -34,6 +40,7 @@ HERE = os.path.dirname(os.path.abspath(__file__))
 ROOT = os.path.dirname(HERE)
 RATE = 15625
 QUALITIES = ("fast", "good", "best")
+EXACT = "exact"
 KIT = "good --trim --together"
 KIT_OPTIONS = ("--trim", "--together")
 PI = math.pi
@@ -103,6 +110,56 @@ def speech_like():
              + 0.6 * resonate(1, excitation, f2, 120))
         envelope = math.sin(PI * within)
         out.append(y * envelope * envelope)
+    return out
+
+
+# The sounds of the distance to exact: what retro music is made of.
+
+def chord_struck_twice(seconds):
+    """A decaying chord, struck again half way."""
+    notes = (220.0, 277.18, 329.63, 440.0)
+    half = int(RATE * seconds / 2)
+    return [0.25 * sum(math.sin(2 * PI * f * i / RATE) for f in notes)
+            * math.exp(-(i % half) / RATE * 3)
+            for i in range(2 * half)]
+
+
+def noise_bursts(seconds):
+    """Noise switched on and off at once, at three levels."""
+    noise = Noise(4242)
+    out = []
+    for i in range(int(RATE * seconds)):
+        t = i / RATE
+        burst = int(t / 0.125)
+        on = math.fmod(t, 0.125) < 0.08
+        out.append((0.9, 0.4, 0.15)[burst % 3] * noise.next() if on else 0.0)
+    return out
+
+
+def square_notes(seconds):
+    """Full-scale square notes that start at once, a rest between some."""
+    pitches = (196.0, 261.63, 329.63, 392.0, 130.81, 523.25)
+    out = []
+    for i in range(int(RATE * seconds)):
+        t = i / RATE
+        note = int(t / 0.15)
+        within = math.fmod(t, 0.15)
+        if note % 4 == 3 and within > 0.1:
+            out.append(0.0)
+            continue
+        f = pitches[note % len(pitches)]
+        out.append(1.0 if math.fmod(within * f, 1.0) < 0.5 else -1.0)
+    return out
+
+
+def kick(seconds):
+    """A bass drum: a sine falling from 150 to 45 Hz, struck twice."""
+    out = []
+    length = int(RATE * seconds / 2)
+    for i in range(2 * length):
+        t = (i % length) / RATE
+        phase = 2 * PI * (45 * t + (150 - 45) / 30 * (1 - math.exp(-30 * t)))
+        out.append(math.sin(phase) * math.exp(-t * 8))
     return out
 
 
@@ -305,6 +362,44 @@ def quality(args, work):
         print("  (espeak-ng or sox is not installed: no real speech)")
 
 
+def distance(args, work):
+    seconds = args.distance_seconds
+    sounds = []
+    espeak = speech_from_espeak(work)
+    if espeak is not None:
+        # From the first word on, past the silence espeak-ng starts with.
+        start = next((i for i, v in enumerate(espeak) if abs(v) > 300), 0)
+        sounds.append(("espeak-ng speech",
+                       espeak[start:start + int(RATE * seconds)]))
+    sounds += [("chord struck twice", chord_struck_twice(seconds)),
+               ("noise bursts", noise_bursts(seconds)),
+               ("square notes", square_notes(seconds)),
+               ("kick", kick(seconds))]
+    print(f"\nDistance to exact: {seconds} s of each sound at -1 dBFS, "
+          f"{RATE} Hz; dB below exact's SNR, and CPU as a multiple of real "
+          "time")
+    print("  " + f"{'sound':<20}{'exact SNR':>10}"
+          + "".join(f"{q + ' dB':>10}{q + ' x':>10}" for q in QUALITIES)
+          + f"{'exact x':>10}")
+    for index, (name, signal) in enumerate(sounds):
+        target = levelled(signal)
+        wav = f"d{index}.wav"
+        write_target(os.path.join(work, wav), target)
+        snr, speed_of = {}, {}
+        for q in QUALITIES + (EXACT,):
+            output = f"d{index}-{q}.pcm"
+            cpu, _ = encode(args, wav, q, output, work,
+                            ("--keep-dc", "--gain", "0", "--no-settle"))
+            snr[q] = snr_db(target, decoded(args, output, work))
+            speed_of[q] = len(target) / RATE / cpu
+        print("  " + f"{name:<20}{snr[EXACT]:>10.2f}"
+              + "".join(f"{snr[EXACT] - snr[q]:>10.2f}{speed_of[q]:>10.1f}"
+                        for q in QUALITIES)
+              + f"{speed_of[EXACT]:>10.3f}")
+    if espeak is None:
+        print("  (espeak-ng or sox is not installed: no speech)")
+
+
 def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--small", action="store_true",
@@ -314,6 +409,9 @@ def main():
     parser.add_argument("--rounds", type=int)
     parser.add_argument("--work", help="scratch directory (default: a new "
                         "one under $TMPDIR)")
+    parser.add_argument("--only", choices=("speed", "memory", "quality",
+                                           "distance"), action="append",
+                        help="run only these parts (repeatable)")
     args = parser.parse_args()
     args.adpcm = os.path.abspath(args.adpcm)
     if not os.access(args.adpcm, os.X_OK):
@@ -321,16 +419,18 @@ def main():
                  "(cmake --build --preset default)")
     if args.small:
         args.speed_seconds, args.memory_seconds = 4, (2, 20)
+        args.distance_seconds = 0.05
         args.rounds = args.rounds or 1
     else:
         args.speed_seconds, args.memory_seconds = 60, (60, 600)
+        args.distance_seconds = 1.0
         args.rounds = args.rounds or 3
     work = tempfile.mkdtemp(prefix="adpcm-bench-", dir=args.work)
     try:
         print(f"adpcm: {args.adpcm}\nscratch: {work}")
-        speed(args, work)
-        memory(args, work)
-        quality(args, work)
+        for part in (speed, memory, quality, distance):
+            if not args.only or part.__name__ in args.only:
+                part(args, work)
     finally:
         shutil.rmtree(work, ignore_errors=True)
 

@@ -1,10 +1,16 @@
 #include "adpcm/encoder.h"
 
+#include <algorithm>
 #include <limits>
+
+#include "adpcm/exact_search.h"
 
 namespace {
 
 constexpr std::int64_t NO_COST = std::numeric_limits<std::int64_t>::max();
+
+// The onset cut (step_ahead) looks this many targets ahead.
+constexpr std::size_t ONSET_LOOKAHEAD = 8;
 
 // One path of the trellis: where the decoder stands after it, what it has
 // cost so far, and its entry in the previous sample's row.
@@ -29,6 +35,10 @@ struct AdpcmSearch {
   // row i starts at rows[row_starts[i]].
   std::vector<Path> rows;
   std::vector<std::size_t> row_starts;
+  ExactSearchPtr exact;  // exact only; settling still runs the trellis
+  // Targets read but not yet searched, for the onset cut to look at.
+  std::int16_t ahead[ONSET_LOOKAHEAD + 1];
+  std::size_t ahead_count;
 };
 
 void AdpcmSearchDelete::operator()(AdpcmSearch *search) const { delete search; }
@@ -45,15 +55,17 @@ std::size_t paths_per_index(AdpcmQuality quality) {
     case ADPCM_QUALITY_GOOD:
       return 2;
     case ADPCM_QUALITY_BEST:
-      return 4;
+    case ADPCM_QUALITY_EXACT:
+      return 6;
   }
   return 1;
 }
 
-// How far behind the best a path may fall, in mean errors a sample, before
-// it is dropped; 0 keeps every path the buckets keep.
+// The distance cut: how far behind the best a path may fall, in mean errors
+// a sample, before it is dropped. Best's, twice good's, costs it nothing
+// measurable beside none at all and pays for its third path a side.
 std::int64_t margin(AdpcmQuality quality) {
-  return quality == ADPCM_QUALITY_GOOD ? 64 : 0;
+  return quality == ADPCM_QUALITY_GOOD ? 64 : 128;
 }
 
 // The least margin, so that a quiet start drops nothing too early.
@@ -154,7 +166,7 @@ struct Bucket {
 // it: the cheapest alone crowd one side, and the next target may move to
 // the other.
 template <std::size_t per_index>
-void trellis_step(AdpcmSearch *search, int target) {
+void trellis_step(AdpcmSearch *search, int target, std::int64_t onset) {
   // At one path a step index, as fast settles, the cheapest stays.
   constexpr std::size_t sides = per_index > 1 ? 2 : 1;
   constexpr std::size_t per_side = per_index / sides;
@@ -172,10 +184,12 @@ void trellis_step(AdpcmSearch *search, int target) {
     for (std::size_t i = begin + 1; i < end; ++i)
       if (row[i].cost < row[cheapest_from].cost) cheapest_from = i;
     std::int64_t bound = best_next_cost(row[cheapest_from], target);
-    limit = bound + search->margin * (bound / samples) + MARGIN_FLOOR;
+    limit = bound + search->margin * (bound / samples) + MARGIN_FLOOR + onset;
   }
   Bucket<per_side> buckets[ADPCM_STEP_COUNT][sides];
-  auto try_code = [&](const Path &from, std::uint32_t parent, unsigned code) {
+  // Inlined by force: g++ calls it otherwise, for a fifth of best's time.
+  auto try_code = [&](const Path &from, std::uint32_t parent, unsigned code)
+      __attribute__((always_inline)) {
     const StepCodes &moves = STEPS.at[from.step_index];
     int signal = adpcm_clamp_signal(from.signal + moves.difference[code]);
     std::int64_t error = target - signal;
@@ -212,7 +226,8 @@ void trellis_step(AdpcmSearch *search, int target) {
       for (std::size_t i = 0; i < bucket.count; ++i)
         if (bucket.paths[i].cost < best) best = bucket.paths[i].cost;
   if (search->margin > 0)
-    limit = best + search->margin * (best / (samples + 1)) + MARGIN_FLOOR;
+    limit =
+        best + search->margin * (best / (samples + 1)) + MARGIN_FLOOR + onset;
   for (const auto &at_index : buckets)
     for (const Bucket<per_side> &bucket : at_index)
       for (std::size_t i = 0; i < bucket.count; ++i)
@@ -220,14 +235,14 @@ void trellis_step(AdpcmSearch *search, int target) {
           search->rows.push_back(bucket.paths[i]);
 }
 
-void trellis_step(AdpcmSearch *search, int target) {
+void trellis_step(AdpcmSearch *search, int target, std::int64_t onset = 0) {
   switch (search->paths_per_index) {
     case 1:
-      return trellis_step<1>(search, target);
+      return trellis_step<1>(search, target, onset);
     case 2:
-      return trellis_step<2>(search, target);
+      return trellis_step<2>(search, target, onset);
     default:
-      return trellis_step<4>(search, target);
+      return trellis_step<6>(search, target, onset);
   }
 }
 
@@ -296,6 +311,26 @@ void settle(AdpcmSearch *search, AdpcmCodes *codes) {
   commit(search, nearest, codes);
 }
 
+// Searches the oldest target waiting. The onset cut: a path may fall
+// behind the best by a quarter of the largest jump squared among the
+// targets just ahead, more than the distance cut allows, so that the paths
+// that grow their step early for an attack, dear until it comes, are still
+// there when it does (a chord struck again, good: 1.55 dB behind exact
+// without it, 0.44 with it).
+void step_ahead(AdpcmSearch *search, AdpcmCodes *codes) {
+  std::int64_t onset = 0;
+  for (std::size_t i = 1; i < search->ahead_count; ++i) {
+    std::int64_t jump = search->ahead[i] - search->ahead[i - 1];
+    onset = std::max(onset, jump * jump);
+  }
+  trellis_step(search, search->ahead[0], onset / 4);
+  --search->ahead_count;
+  for (std::size_t i = 0; i < search->ahead_count; ++i)
+    search->ahead[i] = search->ahead[i + 1];
+  if (search->row_starts.size() > ADPCM_COMMIT_SAMPLES - ONSET_LOOKAHEAD)
+    commit(search, cheapest(search), codes);
+}
+
 }  // namespace
 
 void adpcm_encoder_start(AdpcmEncoder *encoder, AdpcmQuality quality) {
@@ -305,11 +340,13 @@ void adpcm_encoder_start(AdpcmEncoder *encoder, AdpcmQuality quality) {
   search->paths_per_index = paths_per_index(quality);
   search->margin = margin(quality);
   search->emitted = 0;
+  search->ahead_count = 0;
   search->decoder = {0, 0};
   search->rows.reserve((ADPCM_COMMIT_SAMPLES + 1) * ADPCM_STEP_COUNT *
                        search->paths_per_index);
   search->row_starts.reserve(ADPCM_COMMIT_SAMPLES + 1);
   start_rows(search, {0, 0});
+  if (quality == ADPCM_QUALITY_EXACT) search->exact = exact_search_start();
 }
 
 void adpcm_encode(AdpcmEncoder *encoder, const std::int16_t *targets,
@@ -339,18 +376,32 @@ void adpcm_encode(AdpcmEncoder *encoder, const std::int16_t *targets,
     search->decoder = decoder;
     return;
   }
+  if (search->exact) {
+    std::size_t before = codes->codes.size();
+    exact_search_encode(search->exact.get(), targets, count,
+                        {&codes->codes, &codes->signal});
+    search->emitted += codes->codes.size() - before;
+    return;
+  }
   for (std::size_t i = 0; i < count; ++i) {
-    trellis_step(search, targets[i]);
-    if (search->row_starts.size() > ADPCM_COMMIT_SAMPLES)
-      commit(search, cheapest(search), codes);
+    search->ahead[search->ahead_count++] = targets[i];
+    if (search->ahead_count > ONSET_LOOKAHEAD) step_ahead(search, codes);
   }
 }
 
 void adpcm_encoder_finish(AdpcmEncoder *encoder, bool settle_end,
                           AdpcmCodes *codes) {
   AdpcmSearch *search = encoder->search.get();
-  if (search->quality != ADPCM_QUALITY_FAST)
+  if (search->exact) {
+    std::size_t before = codes->codes.size();
+    search->decoder = exact_search_finish(search->exact.get(),
+                                          {&codes->codes, &codes->signal});
+    search->emitted += codes->codes.size() - before;
+    start_rows(search, search->decoder);
+  } else if (search->quality != ADPCM_QUALITY_FAST) {
+    while (search->ahead_count > 0) step_ahead(search, codes);
     commit(search, cheapest(search), codes);
+  }
   if (settle_end) settle(search, codes);
   if (search->emitted % 2 == 0) return;
   AdpcmState from = search->decoder;

@@ -13,9 +13,10 @@
 #include "adpcm/adpcm.h"
 
 enum AdpcmQuality {
-  ADPCM_QUALITY_FAST,  // the best code for each sample alone
-  ADPCM_QUALITY_GOOD,  // a trellis
-  ADPCM_QUALITY_BEST,  // a wider trellis
+  ADPCM_QUALITY_FAST,   // the best code for each sample alone
+  ADPCM_QUALITY_GOOD,   // a trellis
+  ADPCM_QUALITY_BEST,   // a wider trellis
+  ADPCM_QUALITY_EXACT,  // every decoder state: the least error there is
 };
 
 // The search commits to its cheapest path every this many targets, so that

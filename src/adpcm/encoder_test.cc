@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <cstdlib>
 #include <map>
 #include <new>
@@ -115,6 +116,27 @@ TEST(Encoder, WiderSearchesScoreHigher) {
 TEST(Encoder, GoodReachesItsMarks) {
   EXPECT_GE(snr("speech", ADPCM_QUALITY_GOOD), 29.8);
   EXPECT_GE(snr("square", ADPCM_QUALITY_GOOD), 19.5);
+}
+
+// A chord struck again after it has died away: the paths that grow the
+// step early for the attack are dear until it comes. Without the onset
+// cut, good fell 4.4 dB behind exact here; best is within 0.1 dB of it.
+TEST(Encoder, GoodKeepsUpWithAnAttack) {
+  const double notes[] = {220.0, 277.18, 329.63, 440.0};
+  std::vector<double> chord(4000);
+  for (std::size_t i = 0; i < chord.size(); ++i) {
+    double sum = 0;
+    for (double f : notes)
+      sum += std::sin(2 * M_PI * f * static_cast<double>(i) / RATE);
+    chord[i] =
+        0.25 * sum * std::exp(-static_cast<double>(i % 2000) / RATE * 10);
+  }
+  std::vector<std::int16_t> target = levelled_12_bit(chord);
+  double good =
+      snr_db(target, played(encode(target, ADPCM_QUALITY_GOOD, false)));
+  double best =
+      snr_db(target, played(encode(target, ADPCM_QUALITY_BEST, false)));
+  EXPECT_GE(good, best - 0.5);
 }
 
 TEST(Encoder, SettlesNearZeroInFewCodes) {

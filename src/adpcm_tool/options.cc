@@ -53,6 +53,8 @@ bool parse_quality(const char *text, AdpcmQuality *quality) {
     *quality = ADPCM_QUALITY_GOOD;
   else if (std::strcmp(text, "best") == 0)
     *quality = ADPCM_QUALITY_BEST;
+  else if (std::strcmp(text, "exact") == 0)
+    *quality = ADPCM_QUALITY_EXACT;
   else
     return false;
   return true;
@@ -95,8 +97,8 @@ int apply(const std::string &name, const char *value, AdpcmOptions *options,
              std::to_string(ADPCM_RATE_MAX) + ", not '" + value + "'";
   } else if (name == "--quality") {
     if (parse_quality(value, &options->quality)) return 0;
-    *error =
-        std::string("--quality is fast, good or best, not '") + value + "'";
+    *error = std::string("--quality is fast, good, best or exact, not '") +
+             value + "'";
   } else if (name == "--peak") {
     if (parse_decibels(value, -60, 0, &options->peak_db)) {
       options->peak_given = true;
@@ -346,7 +348,7 @@ const char ADPCM_HELP[] =
     "  -f, --force     replace output files that exist\n"
     "  --rate HZ       the playback rate, 1000 to 48000 (default 15625; the\n"
     "                  chip's others are 10417, 7813, 5208 and 3906)\n"
-    "  --quality Q     encode: fast, good (default) or best\n"
+    "  --quality Q     encode: fast, good (default), best or exact\n"
     "  --peak DB       encode: normalise the peak to DB dBFS (default -1)\n"
     "  --gain DB       encode: a fixed gain instead of normalising\n"
     "  --trim[=DB]     encode: cut silence below DB dBFS (default -60) from\n"
