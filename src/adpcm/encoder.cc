@@ -1,6 +1,7 @@
 #include "adpcm/encoder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "adpcm/exact_search.h"
@@ -90,7 +91,7 @@ std::size_t last_row_size(const AdpcmSearch *search) {
 // Each step index's sixteen moves, worked out once from the decoder's own
 // functions, so that the search reads a table instead of shifting.
 struct StepCodes {
-  std::int16_t difference[16];
+  alignas(32) std::int16_t difference[16];
   std::uint8_t next_index[16];
 };
 
@@ -130,14 +131,18 @@ std::int64_t best_next_cost(const Path &from, int target) {
 template <std::size_t capacity>
 struct Bucket {
   Path paths[capacity];
-  std::size_t count = 0;
-  std::int64_t worst;  // the dearest, once full
-
-  bool takes(std::int64_t cost) const {
-    return count < capacity || cost < worst;
-  }
+  std::size_t count;
+  // The dearest kept once full, the distance cut's limit until then, so that
+  // one comparison turns away a path over either.
+  std::int64_t worst;
 
   void offer(const Path &path) {
+    if constexpr (capacity == 1) {
+      paths[0] = path;
+      count = 1;
+      worst = path.cost;
+      return;
+    }
     std::size_t at = count;
     for (std::size_t i = 0; i < count; ++i)
       if (paths[i].signal == path.signal) {
@@ -146,7 +151,6 @@ struct Bucket {
         break;
       }
     if (at == count && count == capacity) {
-      if (path.cost >= worst) return;
       at = 0;
       for (std::size_t i = 1; i < count; ++i)
         if (paths[i].cost > paths[at].cost) at = i;
@@ -160,6 +164,12 @@ struct Bucket {
     }
   }
 };
+
+// A path's sixteen next signals side by side, and their squared errors:
+// worked out in the vector unit at once, cheaper than the ten or so codes
+// tried one by one.
+typedef std::int16_t Signals __attribute__((vector_size(32)));
+typedef std::int32_t Squares __attribute__((vector_size(64)));
 
 // Every promising code from every kept path; the survivors become the next
 // row. Each step index keeps as many paths below the target as at or above
@@ -177,7 +187,7 @@ void trellis_step(AdpcmSearch *search, int target, std::int64_t onset) {
   // dropped: they are most of the work and hardly ever win. The cheapest
   // path's best code bounds the new row's best in advance, so that a path
   // past the limit is not even tried.
-  std::int64_t limit = NO_COST;
+  std::int64_t limit = NO_COST - 1;
   auto samples = static_cast<std::int64_t>(search->row_starts.size());
   if (search->margin > 0) {
     std::size_t cheapest_from = begin;
@@ -187,37 +197,43 @@ void trellis_step(AdpcmSearch *search, int target, std::int64_t onset) {
     limit = bound + search->margin * (bound / samples) + MARGIN_FLOOR + onset;
   }
   Bucket<per_side> buckets[ADPCM_STEP_COUNT][sides];
-  // Inlined by force: g++ calls it otherwise, for a fifth of best's time.
-  auto try_code = [&](const Path &from, std::uint32_t parent, unsigned code)
-      __attribute__((always_inline)) {
-    const StepCodes &moves = STEPS.at[from.step_index];
-    int signal = adpcm_clamp_signal(from.signal + moves.difference[code]);
-    std::int64_t error = target - signal;
-    std::int64_t cost = from.cost + error * error;
-    if (cost > limit) return;
-    std::size_t index = moves.next_index[code];
-    Bucket<per_side> &bucket = buckets[index][sides > 1 && signal < target];
-    if (bucket.takes(cost))
-      bucket.offer(
-          {cost, signal, static_cast<std::int32_t>(index), parent, code});
-  };
+  for (auto &at_index : buckets)
+    for (Bucket<per_side> &bucket : at_index) {
+      bucket.count = 0;
+      bucket.worst = limit + 1;
+    }
+  const Signals low = Signals{} + ADPCM_SIGNAL_MIN;
+  const Signals high = Signals{} + ADPCM_SIGNAL_MAX;
   for (std::size_t i = begin; i < end; ++i) {
     const Path from = row[i];
     if (from.cost > limit) continue;
     auto parent = static_cast<std::uint32_t>(i - begin);
-    unsigned toward = target >= from.signal ? 0 : 8;
-    unsigned away = toward ^ 8;
+    const StepCodes &moves = STEPS.at[from.step_index];
+    Signals signals;
+    std::memcpy(&signals, moves.difference, sizeof signals);
+    signals += static_cast<std::int16_t>(from.signal);
+    signals = signals < low ? low : signals;
+    signals = signals > high ? high : signals;
+    Squares errors = __builtin_convertvector(
+        static_cast<std::int16_t>(target) - signals, Squares);
+    errors *= errors;
     // The codes that keep or shrink the step all lead to one step index.
     // Those away from the target all land on one side of it, the larger the
-    // farther, so only the per_side least of them can stay.
-    for (unsigned code = toward; code < toward + 4; ++code)
-      try_code(from, parent, code);
-    for (unsigned code = away; code < away + per_side; ++code)
-      try_code(from, parent, code);
-    // A large step away from the target costs more than the same step
-    // toward it, and such a path has not been seen to win.
-    for (unsigned code = toward + 4; code < toward + 8; ++code)
-      try_code(from, parent, code);
+    // farther, so only the per_side least of them can stay. A large step
+    // away from the target costs more than the same step toward it, and
+    // such a path has not been seen to win: the codes tried are the eight
+    // toward the target and the per_side least away, code j ^ toward.
+    unsigned toward = target >= from.signal ? 0 : 8;
+    for (unsigned j = 0; j < 8 + per_side; ++j) {
+      unsigned code = j ^ toward;
+      std::int64_t cost = from.cost + errors[code];
+      int signal = signals[code];
+      std::size_t index = moves.next_index[code];
+      Bucket<per_side> &bucket = buckets[index][sides > 1 && signal < target];
+      if (cost < bucket.worst)
+        bucket.offer(
+            {cost, signal, static_cast<std::int32_t>(index), parent, code});
+    }
   }
   search->row_starts.push_back(end);
   std::int64_t best = NO_COST;
