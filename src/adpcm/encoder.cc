@@ -165,11 +165,10 @@ struct Bucket {
   }
 };
 
-// A path's sixteen next signals side by side, and their squared errors:
-// worked out in the vector unit at once, cheaper than the ten or so codes
-// tried one by one.
+// A path's sixteen next signals side by side, worked out in the vector unit
+// at once with their squared errors, cheaper than the codes tried one by
+// one.
 typedef std::int16_t Signals __attribute__((vector_size(32)));
-typedef std::int32_t Squares __attribute__((vector_size(64)));
 
 // Every promising code from every kept path; the survivors become the next
 // row. Each step index keeps as many paths below the target as at or above
@@ -214,18 +213,13 @@ void trellis_step(AdpcmSearch *search, int target, std::int64_t onset) {
     signals += static_cast<std::int16_t>(from.signal);
     signals = signals < low ? low : signals;
     signals = signals > high ? high : signals;
-    Squares errors = __builtin_convertvector(
-        static_cast<std::int16_t>(target) - signals, Squares);
-    errors *= errors;
-    // The codes that keep or shrink the step all lead to one step index.
-    // Those away from the target all land on one side of it, the larger the
-    // farther, so only the per_side least of them can stay. A large step
-    // away from the target costs more than the same step toward it, and
-    // such a path has not been seen to win: the codes tried are the eight
-    // toward the target and the per_side least away, code j ^ toward.
-    unsigned toward = target >= from.signal ? 0 : 8;
-    for (unsigned j = 0; j < 8 + per_side; ++j) {
-      unsigned code = j ^ toward;
+    Signals differences = static_cast<std::int16_t>(target) - signals;
+    // A loop, not a product of vectors, so that g++ finds the widening
+    // multiply (two instructions a half) instead of four 32-bit ones.
+    std::int32_t errors[16];
+    for (int lane = 0; lane < 16; ++lane)
+      errors[lane] = differences[lane] * differences[lane];
+    auto try_code = [&](unsigned code) __attribute__((always_inline)) {
       std::int64_t cost = from.cost + errors[code];
       int signal = signals[code];
       std::size_t index = moves.next_index[code];
@@ -233,7 +227,29 @@ void trellis_step(AdpcmSearch *search, int target, std::int64_t onset) {
       if (cost < bucket.worst)
         bucket.offer(
             {cost, signal, static_cast<std::int32_t>(index), parent, code});
+    };
+    // A large step away from the target costs more than the same step
+    // toward it, and such a path has not been seen to win: the codes tried
+    // are the eight toward the target and the per_side least away.
+    unsigned toward = target >= from.signal ? 0 : 8;
+    unsigned away = toward ^ 8;
+    if constexpr (per_side == 1) {
+      // The codes that keep or shrink the step (the four least toward the
+      // target and the least away) all lead to one step index, their
+      // signals in order, so that only the nearest to the target on either
+      // side of it can stay: near of the four stop short of it.
+      unsigned near = 0;
+      for (unsigned code = toward; code < toward + 4; ++code)
+        near += (signals[code] < target) == (toward == 0);
+      try_code(near > 0 ? toward + near - 1 : away);
+      if (near < 4) try_code(toward + near);
+    } else {
+      // Those away from the target all land on one side of it, the larger
+      // the farther, so only the per_side least of them can stay.
+      for (unsigned code = toward; code < toward + 4; ++code) try_code(code);
+      for (unsigned code = away; code < away + per_side; ++code) try_code(code);
     }
+    for (unsigned code = toward + 4; code < toward + 8; ++code) try_code(code);
   }
   search->row_starts.push_back(end);
   std::int64_t best = NO_COST;
