@@ -267,11 +267,13 @@ void trellis_step(AdpcmSearch *search, int target, std::int64_t onset) {
           search->rows.push_back(bucket.paths[i]);
 }
 
-void trellis_step(AdpcmSearch *search, int target, std::int64_t onset = 0) {
+void trellis_step(AdpcmSearch *search, int target, std::int64_t onset = 0,
+                  bool leaping = false) {
   switch (search->paths_per_index) {
     case 1:
       return trellis_step<1>(search, target, onset);
     case 2:
+      if (leaping) return trellis_step<4>(search, target, onset);
       return trellis_step<2>(search, target, onset);
     default:
       return trellis_step<6>(search, target, onset);
@@ -343,6 +345,14 @@ void settle(AdpcmSearch *search, AdpcmCodes *codes) {
   commit(search, nearest, codes);
 }
 
+// The leap widening: while a target just ahead jumps by more than this
+// from the one before, as loud noise does at every sample, good keeps two
+// paths a side of the target for each step index instead of one, since the
+// next target may then be almost anywhere (noise bursts: 0.55 dB behind
+// exact without it, 0.41 with it); speech seldom jumps so far, and pays
+// next to nothing for it.
+constexpr std::int64_t LEAP_JUMP = 1500;
+
 // Searches the oldest target waiting. The onset cut: a path may fall
 // behind the best by a quarter of the largest jump squared among the
 // targets just ahead, more than the distance cut allows, so that the paths
@@ -355,7 +365,8 @@ void step_ahead(AdpcmSearch *search, AdpcmCodes *codes) {
     std::int64_t jump = search->ahead[i] - search->ahead[i - 1];
     onset = std::max(onset, jump * jump);
   }
-  trellis_step(search, search->ahead[0], onset / 4);
+  trellis_step(search, search->ahead[0], onset / 4,
+               onset > LEAP_JUMP * LEAP_JUMP);
   --search->ahead_count;
   for (std::size_t i = 0; i < search->ahead_count; ++i)
     search->ahead[i] = search->ahead[i + 1];
