@@ -219,8 +219,7 @@ void trellis_step(AdpcmSearch *search, int target, std::int64_t onset) {
     std::int32_t errors[16];
     for (int lane = 0; lane < 16; ++lane)
       errors[lane] = differences[lane] * differences[lane];
-    // Inlined by force: g++ calls it otherwise, for a fifth of best's time.
-    auto try_code = [&](unsigned code) __attribute__((always_inline)) {
+    auto try_code = [&](unsigned code) {
       std::int64_t cost = from.cost + errors[code];
       int signal = signals[code];
       std::size_t index = moves.next_index[code];
