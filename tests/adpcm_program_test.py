@@ -762,7 +762,9 @@ def case_together(work):
     quiet = loud * 10 ** (-18 / 20)
     write_wav(os.path.join(work, "snare.wav"), tone(440, 15625, 0.3, loud),
               15625)
-    write_wav(os.path.join(work, "hat.wav"), tone(3000, 15625, 0.3, quiet),
+    # 2 kHz: at full scale, a 3 kHz tone leaps far enough between samples
+    # that good may take the decoder's clamp, and warn of it.
+    write_wav(os.path.join(work, "hat.wav"), tone(2000, 15625, 0.3, quiet),
               15625)
     for options, apart in ((["--together"], 18),
                            (["--together", "--peak=-6"], 18), ([], 0)):

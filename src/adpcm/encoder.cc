@@ -1,6 +1,7 @@
 #include "adpcm/encoder.h"
 
 #include <algorithm>
+#include <cstring>
 #include <limits>
 
 #include "adpcm/exact_search.h"
@@ -90,7 +91,7 @@ std::size_t last_row_size(const AdpcmSearch *search) {
 // Each step index's sixteen moves, worked out once from the decoder's own
 // functions, so that the search reads a table instead of shifting.
 struct StepCodes {
-  std::int16_t difference[16];
+  alignas(32) std::int16_t difference[16];
   std::uint8_t next_index[16];
 };
 
@@ -130,14 +131,18 @@ std::int64_t best_next_cost(const Path &from, int target) {
 template <std::size_t capacity>
 struct Bucket {
   Path paths[capacity];
-  std::size_t count = 0;
-  std::int64_t worst;  // the dearest, once full
-
-  bool takes(std::int64_t cost) const {
-    return count < capacity || cost < worst;
-  }
+  std::size_t count;
+  // The dearest kept once full, the distance cut's limit until then, so that
+  // one comparison turns away a path over either.
+  std::int64_t worst;
 
   void offer(const Path &path) {
+    if constexpr (capacity == 1) {
+      paths[0] = path;
+      count = 1;
+      worst = path.cost;
+      return;
+    }
     std::size_t at = count;
     for (std::size_t i = 0; i < count; ++i)
       if (paths[i].signal == path.signal) {
@@ -146,7 +151,6 @@ struct Bucket {
         break;
       }
     if (at == count && count == capacity) {
-      if (path.cost >= worst) return;
       at = 0;
       for (std::size_t i = 1; i < count; ++i)
         if (paths[i].cost > paths[at].cost) at = i;
@@ -160,6 +164,11 @@ struct Bucket {
     }
   }
 };
+
+// A path's sixteen next signals side by side, worked out in the vector unit
+// at once with their squared errors, cheaper than the codes tried one by
+// one.
+typedef std::int16_t Signals __attribute__((vector_size(32)));
 
 // Every promising code from every kept path; the survivors become the next
 // row. Each step index keeps as many paths below the target as at or above
@@ -177,7 +186,7 @@ void trellis_step(AdpcmSearch *search, int target, std::int64_t onset) {
   // dropped: they are most of the work and hardly ever win. The cheapest
   // path's best code bounds the new row's best in advance, so that a path
   // past the limit is not even tried.
-  std::int64_t limit = NO_COST;
+  std::int64_t limit = NO_COST - 1;
   auto samples = static_cast<std::int64_t>(search->row_starts.size());
   if (search->margin > 0) {
     std::size_t cheapest_from = begin;
@@ -187,37 +196,60 @@ void trellis_step(AdpcmSearch *search, int target, std::int64_t onset) {
     limit = bound + search->margin * (bound / samples) + MARGIN_FLOOR + onset;
   }
   Bucket<per_side> buckets[ADPCM_STEP_COUNT][sides];
-  // Inlined by force: g++ calls it otherwise, for a fifth of best's time.
-  auto try_code = [&](const Path &from, std::uint32_t parent, unsigned code)
-      __attribute__((always_inline)) {
-    const StepCodes &moves = STEPS.at[from.step_index];
-    int signal = adpcm_clamp_signal(from.signal + moves.difference[code]);
-    std::int64_t error = target - signal;
-    std::int64_t cost = from.cost + error * error;
-    if (cost > limit) return;
-    std::size_t index = moves.next_index[code];
-    Bucket<per_side> &bucket = buckets[index][sides > 1 && signal < target];
-    if (bucket.takes(cost))
-      bucket.offer(
-          {cost, signal, static_cast<std::int32_t>(index), parent, code});
-  };
+  for (auto &at_index : buckets)
+    for (Bucket<per_side> &bucket : at_index) {
+      bucket.count = 0;
+      bucket.worst = limit + 1;
+    }
+  const Signals low = Signals{} + ADPCM_SIGNAL_MIN;
+  const Signals high = Signals{} + ADPCM_SIGNAL_MAX;
   for (std::size_t i = begin; i < end; ++i) {
     const Path from = row[i];
     if (from.cost > limit) continue;
     auto parent = static_cast<std::uint32_t>(i - begin);
+    const StepCodes &moves = STEPS.at[from.step_index];
+    Signals signals;
+    std::memcpy(&signals, moves.difference, sizeof signals);
+    signals += static_cast<std::int16_t>(from.signal);
+    signals = signals < low ? low : signals;
+    signals = signals > high ? high : signals;
+    Signals differences = static_cast<std::int16_t>(target) - signals;
+    // A loop, not a product of vectors, so that g++ finds the widening
+    // multiply (two instructions a half) instead of four 32-bit ones.
+    std::int32_t errors[16];
+    for (int lane = 0; lane < 16; ++lane)
+      errors[lane] = differences[lane] * differences[lane];
+    auto try_code = [&](unsigned code) {
+      std::int64_t cost = from.cost + errors[code];
+      int signal = signals[code];
+      std::size_t index = moves.next_index[code];
+      Bucket<per_side> &bucket = buckets[index][sides > 1 && signal < target];
+      if (cost < bucket.worst)
+        bucket.offer(
+            {cost, signal, static_cast<std::int32_t>(index), parent, code});
+    };
+    // A large step away from the target costs more than the same step
+    // toward it, and such a path has not been seen to win: the codes tried
+    // are the eight toward the target and the per_side least away.
     unsigned toward = target >= from.signal ? 0 : 8;
     unsigned away = toward ^ 8;
-    // The codes that keep or shrink the step all lead to one step index.
-    // Those away from the target all land on one side of it, the larger the
-    // farther, so only the per_side least of them can stay.
-    for (unsigned code = toward; code < toward + 4; ++code)
-      try_code(from, parent, code);
-    for (unsigned code = away; code < away + per_side; ++code)
-      try_code(from, parent, code);
-    // A large step away from the target costs more than the same step
-    // toward it, and such a path has not been seen to win.
-    for (unsigned code = toward + 4; code < toward + 8; ++code)
-      try_code(from, parent, code);
+    if constexpr (per_side == 1) {
+      // The codes that keep or shrink the step (the four least toward the
+      // target and the least away) all lead to one step index, their
+      // signals in order, so that only the nearest to the target on either
+      // side of it can stay: near of the four stop short of it.
+      unsigned near = 0;
+      for (unsigned code = toward; code < toward + 4; ++code)
+        near += (signals[code] < target) == (toward == 0);
+      try_code(near > 0 ? toward + near - 1 : away);
+      if (near < 4) try_code(toward + near);
+    } else {
+      // Those away from the target all land on one side of it, the larger
+      // the farther, so only the per_side least of them can stay.
+      for (unsigned code = toward; code < toward + 4; ++code) try_code(code);
+      for (unsigned code = away; code < away + per_side; ++code) try_code(code);
+    }
+    for (unsigned code = toward + 4; code < toward + 8; ++code) try_code(code);
   }
   search->row_starts.push_back(end);
   std::int64_t best = NO_COST;
@@ -235,11 +267,13 @@ void trellis_step(AdpcmSearch *search, int target, std::int64_t onset) {
           search->rows.push_back(bucket.paths[i]);
 }
 
-void trellis_step(AdpcmSearch *search, int target, std::int64_t onset = 0) {
+void trellis_step(AdpcmSearch *search, int target, std::int64_t onset = 0,
+                  bool leaping = false) {
   switch (search->paths_per_index) {
     case 1:
       return trellis_step<1>(search, target, onset);
     case 2:
+      if (leaping) return trellis_step<4>(search, target, onset);
       return trellis_step<2>(search, target, onset);
     default:
       return trellis_step<6>(search, target, onset);
@@ -311,6 +345,14 @@ void settle(AdpcmSearch *search, AdpcmCodes *codes) {
   commit(search, nearest, codes);
 }
 
+// The leap widening: while a target just ahead jumps by more than this
+// from the one before, as loud noise does at every sample, good keeps two
+// paths a side of the target for each step index instead of one, since the
+// next target may then be almost anywhere (noise bursts: 0.55 dB behind
+// exact without it, 0.41 with it); speech seldom jumps so far, and pays
+// next to nothing for it.
+constexpr std::int64_t LEAP_JUMP = 1500;
+
 // Searches the oldest target waiting. The onset cut: a path may fall
 // behind the best by a quarter of the largest jump squared among the
 // targets just ahead, more than the distance cut allows, so that the paths
@@ -323,7 +365,8 @@ void step_ahead(AdpcmSearch *search, AdpcmCodes *codes) {
     std::int64_t jump = search->ahead[i] - search->ahead[i - 1];
     onset = std::max(onset, jump * jump);
   }
-  trellis_step(search, search->ahead[0], onset / 4);
+  trellis_step(search, search->ahead[0], onset / 4,
+               onset > LEAP_JUMP * LEAP_JUMP);
   --search->ahead_count;
   for (std::size_t i = 0; i < search->ahead_count; ++i)
     search->ahead[i] = search->ahead[i + 1];
