@@ -12,9 +12,10 @@ import json
 import os
 import shutil
 import struct
-import subprocess
 import sys
 import tempfile
+
+from checks import check, failures, run
 
 TITLE = b"adpack demo: kick, snare, hi-hat"
 BANK = b"demo"
@@ -48,20 +49,6 @@ def make_demo_song():
     offsets += struct.pack(">H", fm_track) * (CHANNELS - 1)
     offsets += struct.pack(">H", p_track)
     return header + offsets + end_of_track + track
-
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAILED:", what)
-
-
-def run(argv, cwd):
-    return subprocess.run(argv, cwd=cwd, capture_output=True,
-                          env={"LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"})
 
 
 def filled_slots(list_path):

@@ -12,9 +12,10 @@ bytes in hex.
 import json
 import os
 import struct
-import subprocess
 import sys
 import tempfile
+
+from checks import check, failures, run
 import wave
 
 NAMES = [
@@ -23,19 +24,6 @@ NAMES = [
     ("code page 932", b"\x91\xbe\x8c\xdb", "\u592a\u9f13"),
     ("neither", b"\xff\xfe", "\\xff\\xfe"),
 ]
-
-failures = []
-
-
-def check(condition, what):
-    if not condition:
-        failures.append(what)
-        print("FAILED:", what)
-
-
-def run(argv, cwd):
-    return subprocess.run(argv, cwd=cwd, capture_output=True,
-                          env={"LC_ALL": "C.UTF-8", "PATH": "/usr/bin:/bin"})
 
 
 def expect_name(members, key, name, shown, what):

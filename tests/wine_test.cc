@@ -383,16 +383,22 @@ std::string chord_wav(std::uint32_t count = 6000) {
          le32(size) + data;
 }
 
+// adpcm.exe is built only where the Windows sound libraries could be made:
+// elsewhere its tests are skipped, but CI must have it.
+void require_adpcm_exe() {
+  if (std::filesystem::exists(ADPCM_WINDOWS_BINARY)) return;
+  const char* ci = std::getenv("CI");
+  if (ci && *ci && std::string(ci) != "false") {
+    FAIL() << ADPCM_WINDOWS_BINARY << " was not built";
+  }
+  GTEST_SKIP() << "adpcm.exe was not built (no Windows sound libraries)";
+}
+
 // adpcm.exe encodes a WAV already at the target rate to the very bytes the
 // native adpcm writes: the same reading, levelling and search, under wine.
 TEST(WineAdpcmTest, EncodesTheSameSample) {
-  if (!std::filesystem::exists(ADPCM_WINDOWS_BINARY)) {
-    const char* ci = std::getenv("CI");
-    if (ci && *ci && std::string(ci) != "false") {
-      FAIL() << ADPCM_WINDOWS_BINARY << " was not built";
-    }
-    GTEST_SKIP() << "adpcm.exe was not built (no Windows sound libraries)";
-  }
+  require_adpcm_exe();
+  if (testing::Test::IsSkipped() || testing::Test::HasFatalFailure()) return;
   TempDir native_dir, wine_dir;
   std::map<std::string, RunResult> results;
   for (TempDir* dir : {&native_dir, &wine_dir}) {
@@ -442,13 +448,8 @@ bool on_path(const std::string& program) {
 // builds decode MP3 with mpg123 and drop the same encoder delay and
 // padding, so even its sample count agrees.
 TEST(WineAdpcmTest, ReadsTheCompressedFormatsAsLinuxDoes) {
-  if (!std::filesystem::exists(ADPCM_WINDOWS_BINARY)) {
-    const char* ci = std::getenv("CI");
-    if (ci && *ci && std::string(ci) != "false") {
-      FAIL() << ADPCM_WINDOWS_BINARY << " was not built";
-    }
-    GTEST_SKIP() << "adpcm.exe was not built (no Windows sound libraries)";
-  }
+  require_adpcm_exe();
+  if (testing::Test::IsSkipped() || testing::Test::HasFatalFailure()) return;
   struct Format {
     std::string file;
     std::vector<std::string> maker;  // run in the folder of chord.wav
@@ -514,9 +515,8 @@ TEST(WineAdpcmTest, ReadsTheCompressedFormatsAsLinuxDoes) {
 // encoder still holds its temporary file open: the file must go all the
 // same, leaving nothing that a rerun would have to step around.
 TEST(WineAdpcmTest, InterruptLeavesNothing) {
-  if (!std::filesystem::exists(ADPCM_WINDOWS_BINARY)) {
-    GTEST_SKIP() << "adpcm.exe was not built (no Windows sound libraries)";
-  }
+  require_adpcm_exe();
+  if (testing::Test::IsSkipped() || testing::Test::HasFatalFailure()) return;
   TempDir dir;
   // Long enough that the best search is still running when interrupted.
   write_file(dir / "long.wav", chord_wav(15625 * 60));
