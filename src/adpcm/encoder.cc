@@ -93,7 +93,14 @@ std::size_t last_row_size(const AdpcmSearch *search) {
 struct StepCodes {
   alignas(32) std::int16_t difference[16];
   std::uint8_t next_index[16];
+  std::int16_t near;  // the near merge's reach at this step index
 };
+
+// The near merge: best takes two paths of one step index whose signals are
+// within a 128th of the step as one decoder state, the cheaper surviving,
+// since the same codes keep them that close, and the room freed holds a
+// path that differs (speech: 0.31 dB behind exact without it, 0.13 with).
+constexpr int NEAR_MERGE_SHIFT = 7;
 
 struct StepTable {
   StepCodes at[ADPCM_STEP_COUNT];
@@ -108,6 +115,9 @@ constexpr StepTable make_step_table() {
       table.at[index].next_index[code] =
           static_cast<std::uint8_t>(adpcm_next_index(index, code));
     }
+  for (int index = 0; index < ADPCM_STEP_COUNT; ++index)
+    table.at[index].near =
+        static_cast<std::int16_t>(ADPCM_STEP_SIZES[index] >> NEAR_MERGE_SHIFT);
   return table;
 }
 
@@ -127,7 +137,8 @@ std::int64_t best_next_cost(const Path &from, int target) {
 
 // The cheapest paths of one step index on one side of the target, at most
 // one to each signal: two paths to the same decoder state have the same
-// future, so only the cheaper can matter.
+// future, so only the cheaper can matter. Signals within near of each
+// other count as one.
 template <std::size_t capacity>
 struct Bucket {
   Path paths[capacity];
@@ -136,7 +147,7 @@ struct Bucket {
   // one comparison turns away a path over either.
   std::int64_t worst;
 
-  void offer(const Path &path) {
+  void offer(const Path &path, int near) {
     if constexpr (capacity == 1) {
       paths[0] = path;
       count = 1;
@@ -145,7 +156,8 @@ struct Bucket {
     }
     std::size_t at = count;
     for (std::size_t i = 0; i < count; ++i)
-      if (paths[i].signal == path.signal) {
+      if (paths[i].signal - path.signal <= near &&
+          path.signal - paths[i].signal <= near) {
         if (path.cost >= paths[i].cost) return;
         at = i;
         break;
@@ -226,7 +238,8 @@ void trellis_step(AdpcmSearch *search, int target, std::int64_t onset) {
       Bucket<per_side> &bucket = buckets[index][sides > 1 && signal < target];
       if (cost < bucket.worst)
         bucket.offer(
-            {cost, signal, static_cast<std::int32_t>(index), parent, code});
+            {cost, signal, static_cast<std::int32_t>(index), parent, code},
+            per_index >= 6 ? STEPS.at[index].near : 0);
     };
     // A large step away from the target costs more than the same step
     // toward it, and such a path has not been seen to win: the codes tried
@@ -276,6 +289,7 @@ void trellis_step(AdpcmSearch *search, int target, std::int64_t onset = 0,
       if (leaping) return trellis_step<4>(search, target, onset);
       return trellis_step<2>(search, target, onset);
     default:
+      if (leaping) return trellis_step<16>(search, target, onset);
       return trellis_step<6>(search, target, onset);
   }
 }
@@ -350,7 +364,9 @@ void settle(AdpcmSearch *search, AdpcmCodes *codes) {
 // paths a side of the target for each step index instead of one, since the
 // next target may then be almost anywhere (noise bursts: 0.55 dB behind
 // exact without it, 0.41 with it); speech seldom jumps so far, and pays
-// next to nothing for it.
+// next to nothing for it. Best keeps eight a side instead of three (noise
+// bursts: 0.27 dB behind exact with three, 0.23 with four, 0.14 with
+// eight).
 constexpr std::int64_t LEAP_JUMP = 1500;
 
 // Searches the oldest target waiting. The onset cut: a path may fall

@@ -118,6 +118,12 @@ TEST(Encoder, GoodReachesItsMarks) {
   EXPECT_GE(snr("square", ADPCM_QUALITY_GOOD), 19.5);
 }
 
+// Loud noise leaps at every sample: with three paths a side while it
+// does, as at other times, best scores about 17.9 here.
+TEST(Encoder, BestReachesItsMarks) {
+  EXPECT_GE(snr("noise", ADPCM_QUALITY_BEST), 18.0);
+}
+
 // A chord struck again after it has died away: the paths that grow the
 // step early for the attack are dear until it comes. Without the onset
 // cut, good fell 4.4 dB behind exact here; best is within 0.1 dB of it.
