@@ -13,8 +13,10 @@
 #include <filesystem>
 #include <map>
 #include <numbers>
+#include <optional>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "launchers.h"
@@ -394,27 +396,34 @@ void require_adpcm_exe() {
   GTEST_SKIP() << "adpcm.exe was not built (no Windows sound libraries)";
 }
 
+// adpcm with args, natively in native_dir and as adpcm.exe under wine in
+// wine_dir: the native run first, then the Windows one.
+std::pair<RunResult, RunResult> encode_both(
+    const TempDir& native_dir, const TempDir& wine_dir,
+    const std::vector<std::string>& args,
+    std::optional<std::string> locale = {}) {
+  Launcher windows = wine_launcher();
+  windows.binary = ADPCM_WINDOWS_BINARY;
+  const auto in = [&](const Launcher& launcher, const TempDir& dir) {
+    return run({.argv = launcher.command(args),
+                .cwd = dir.path().string(),
+                .locale = locale,
+                .timeout = std::chrono::milliseconds(60000)});
+  };
+  RunResult native = in(Launcher{"native", {}, ADPCM_BINARY}, native_dir);
+  return {std::move(native), in(windows, wine_dir)};
+}
+
 // adpcm.exe encodes a WAV already at the target rate to the very bytes the
 // native adpcm writes: the same reading, levelling and search, under wine.
 TEST(WineAdpcmTest, EncodesTheSameSample) {
   require_adpcm_exe();
   if (testing::Test::IsSkipped() || testing::Test::HasFatalFailure()) return;
   TempDir native_dir, wine_dir;
-  std::map<std::string, RunResult> results;
-  for (TempDir* dir : {&native_dir, &wine_dir}) {
-    write_file(*dir / "chord.wav", chord_wav());
-    Launcher launcher{"native", {}, ADPCM_BINARY};
-    if (dir == &wine_dir) {
-      launcher = wine_launcher();
-      launcher.binary = ADPCM_WINDOWS_BINARY;
-    }
-    results[launcher.name] =
-        run({.argv = launcher.command({"encode", "chord.wav"}),
-             .cwd = dir->path().string(),
-             .timeout = std::chrono::milliseconds(60000)});
-  }
-  const RunResult& native = results["native"];
-  const RunResult& windows = results["wine"];
+  write_file(native_dir / "chord.wav", chord_wav());
+  write_file(wine_dir / "chord.wav", chord_wav());
+  const auto [native, windows] =
+      encode_both(native_dir, wine_dir, {"encode", "chord.wav"});
   ASSERT_TRUE(windows.exited) << windows.describe();
   EXPECT_EQ(native.exit_status, 0) << native.err;
   EXPECT_EQ(windows.exit_status, 0) << windows.err;
@@ -482,21 +491,8 @@ TEST(WineAdpcmTest, ReadsTheCompressedFormatsAsLinuxDoes) {
     ASSERT_TRUE(source.has_value());
     write_file(wine_dir / format.file, *source);
 
-    std::map<std::string, RunResult> results;
-    for (TempDir* dir : {&native_dir, &wine_dir}) {
-      Launcher launcher{"native", {}, ADPCM_BINARY};
-      if (dir == &wine_dir) {
-        launcher = wine_launcher();
-        launcher.binary = ADPCM_WINDOWS_BINARY;
-      }
-      results[launcher.name] = run(
-          {.argv = launcher.command({"encode", "-o", "out.pcm", format.file}),
-           .cwd = dir->path().string(),
-           .locale = "C",
-           .timeout = std::chrono::milliseconds(60000)});
-    }
-    const RunResult& native = results["native"];
-    const RunResult& windows = results["wine"];
+    const auto [native, windows] = encode_both(
+        native_dir, wine_dir, {"encode", "-o", "out.pcm", format.file}, "C");
     ASSERT_TRUE(windows.exited) << windows.describe();
     EXPECT_EQ(native.exit_status, 0) << native.err;
     EXPECT_EQ(windows.exit_status, 0) << windows.err;
